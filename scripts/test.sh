@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The test command: installs what is needed (Debian 12, as root), builds, and
+# runs every test: unit tests, end-to-end tests on Linux, the sanitizer build
+# of the unit tests, and the Windows build with its test under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+bash scripts/setup.sh
+
+echo "== format"
+bash scripts/format.sh --check
+
+echo "== build and test (Linux)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== sanitizer build of the unit tests"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVORLIN_SANITIZE=ON -DVORLIN_BACKEND=none
+cmake --build build-asan -j"$jobs"
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+if [ -x scripts/windows-test.sh ] && [ "${VORLIN_WINDOWS:-1}" = "1" ]; then
+  echo "== Windows build and Wine test"
+  bash scripts/windows-test.sh
+fi
+echo "== all tests passed"

@@ -1,0 +1,7 @@
+#include "core/configuration.h"
+
+namespace vorlin {
+
+void readConfiguration(PanelState& s) { (void)s; }
+
+}  // namespace vorlin

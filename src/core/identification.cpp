@@ -1,0 +1,7 @@
+#include "core/identification.h"
+
+namespace vorlin {
+
+void identifyRadio(PanelState& s) { (void)s; }
+
+}  // namespace vorlin

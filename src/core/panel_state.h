@@ -1,0 +1,159 @@
+#pragma once
+// The talking panel's one state record. Every operation takes it explicitly,
+// reads and writes its fields, and reaches the machine through `platform`.
+#include <array>
+
+#include "core/text.h"
+#include "platform/platform.h"
+
+namespace vorlin {
+
+// Which key group owns the arrows, digits and Enter.
+enum class InputMode : int {
+    Idle = 0,
+    Band = 1,
+    FilterWidth = 2,
+    Power = 3,
+    RfGain = 4,
+    AfGain = 7,
+    MenuNumber = 8,
+    MenuValue = 9,
+    NbLevel = 10,
+    Keyer = 14,
+    Extended = 15,
+};
+
+// modeCode values.
+constexpr int kModeLsb = 1;
+constexpr int kModeUsb = 2;
+constexpr int kModeCw = 3;
+constexpr int kModeAm = 4;
+constexpr int kModeFmNarrow = 5;
+constexpr int kModeFm = 7;
+
+// radioModel values.
+constexpr int kModelUnknown = 0;
+constexpr int kModelK3 = 1;
+constexpr int kModelKx2 = 2;
+constexpr int kModelKx3 = 3;
+
+constexpr int kNoBand = 99;      // bandIndex after a frequency outside the bands
+constexpr int kGeneralBand = 12; // the record for any other frequency
+constexpr int kNoChannel = 99;   // channelCursor when no channel was recalled
+
+struct PanelState {
+    explicit PanelState(Platform& p) : platform(p) {}
+
+    Platform& platform;
+
+    // ---- Identity
+    Text versionText = "3.3b";
+    Text bannerText = "*** Vorlin V 3.3b ***";
+    Text authorText = "Talking front panel for Elecraft K3, KX2 and KX3";
+    Text promptFolder = "wave\\";
+
+    // ---- Configuration (vor-lin.cfg)
+    int radioPort = 0;
+    int baudRate = 0;
+    int powerLevel = 0;        // watts; PC command
+    int swrReport = 0;         // 0 silent; 1 first reading long; 2 long form done
+    int sMeterCorrection = 0;  // 1: +2 S units while the preamp is off
+    Text repeaterOffsetText;   // 6 m offset: sign and four digits of kHz (RO command)
+    int relayPort = 0;         // pass-through port, 0 none
+    int debugEnabled = 0;      // 1: debug.dat is written
+
+    // ---- Program
+    int debugFile = 0;  // handle of debug.dat
+    int running = 0;
+    int startState = 0;  // 2 when the radio did not answer at start
+
+    // ---- Radio link
+    Text commandText;  // command to send; after sendCommand as sent, ";" included
+    Text replyText;    // bytes of the last read from the radio
+    int skipNextCommand = 0;
+
+    // ---- Radio
+    int radioModel = kModelUnknown;
+    int bandIndex = 4;
+    std::array<Text, 13> bandRecords{};    // index 1..12
+    std::array<Text, 10> channelRecords{}; // index 0..9; "9" = empty
+    std::array<Text, 6> modeCommands{};    // index 1..5: MD1..MD5 (LSB USB CW FM AM)
+    int modeCode = 0;
+    int frequencyHz = 0;
+    Text frequencyText;       // "   14.074000": shown and spoken
+    Text vfoAText;            // last FA reply, "FA" and 11 digits
+    Text vfoBText;            // last frequency reply, "FA"/"FB" and 11 digits
+    Text lastFrequencyReply;  // first 13 characters of the last frequency reply shown
+    int splitState = 0;       // 0 off, 1 on not yet announced, 2 on and announced
+    int repeaterState = 0;    // 0 off, 1 or 2 an offset is on
+    int offsetCheckedBands = 0;  // 1: 10 m checked, 2: 6 m checked
+
+    // ---- Receive functions (PA, RA, NB, display icons, AP)
+    int preampOn = 0;
+    int attenuatorOn = 0;
+    int nbOn = 0;
+    int nrOn = 0;
+    int notchOn = 0;
+    int apfOn = 0;
+    int nbLevel = 0;         // NL
+    int nbLevelEnabled = 0;  // 2 while the noise blanker is on
+    int afGain = 25;         // AG
+    int rfGain = 250;        // RG
+    int filterWidth = 2400;  // BW, units of 10 Hz
+    int squelchLevel = 0;    // SQ, 0..40
+    int keyerSpeed = 0;      // KS
+    int atuInstalled = 0;    // menu 23
+    int atuAuto = 0;
+
+    // ---- Transmit, tune, meters
+    int tuning = 0;
+    int transmitState = 0;  // 10 + swrReport while transmitting
+    int swrSkip = 0;
+    Text swrText;     // three digits of the last SW reply (peak while transmitting)
+    Text sMeterText;  // digit shown
+    int sMeterValue = 0;
+    int sMeterPeak = 0;
+    int sMeterHoldCount = 0;
+
+    // ---- Polling
+    int connected = 0;
+    int replyAwaited = 0;
+    int pollPhase = 0;
+    int missedReplies = 0;
+    int pollSuspended = 0;
+
+    // ---- Keys
+    int keyCode = 0;
+    int keyHeld = 0;
+    InputMode inputMode = InputMode::Idle;
+
+    // ---- Frequency entry
+    int entryNumber = 999;
+    int entryArmed = 0;
+    int entryHasPoint = 0;
+    int entryMhzDigits = 0;
+
+    // ---- Channels and menus
+    int channelAction = 0;  // 1 store, 2 recall with the next digit
+    int channelCursor = kNoChannel;
+    Text menuNumberText;
+    Text menuValueText;
+    int menuNumber = 0;
+
+    // ---- Monitor (ML), keyer
+    int monitorOn = 0;
+    Text monitorLevel = "030";
+    Text savedMonitorLevel = "030";
+    int savedPower = 0;
+    int savedMode = 0;
+
+    // ---- Pass-through
+    int suppressModeSend = 0;
+    Text relayBuffer;
+    Text relayChunk;
+
+    // ---- Band memory
+    int memoryFile = 0;
+};
+
+}  // namespace vorlin

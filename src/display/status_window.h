@@ -1,0 +1,12 @@
+#pragma once
+// The large status text of the main window.
+#include "core/panel_state.h"
+
+namespace vorlin {
+
+void showFrequencies(PanelState& s);
+void showSMeter(PanelState& s);
+void showMode(PanelState& s);
+void showFunctions(PanelState& s);
+
+}  // namespace vorlin

@@ -1,0 +1,1 @@
+#include "finder/port_finder.h"

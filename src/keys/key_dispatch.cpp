@@ -1,0 +1,36 @@
+#include "keys/key_dispatch.h"
+
+#include "keys/status_poll.h"
+
+namespace vorlin {
+
+namespace {
+
+void keyDown(PanelState& s, int virtualKey) {
+    (void)s;
+    (void)virtualKey;
+}
+
+}  // namespace
+
+int handleMainWindowMessage(PanelState& s, int message, int parameter) {
+    switch (message) {
+        case kWmClose:
+            s.running = 0;
+            break;
+        case kWmKeyDown:
+            keyDown(s, parameter);
+            break;
+        case kWmKeyUp:
+            s.keyHeld = 0;
+            break;
+        case kWmTimer:
+            pollTick(s);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+}  // namespace vorlin

@@ -1,0 +1,39 @@
+#include "link/cat.h"
+
+#include "link/debug_log.h"
+
+namespace vorlin {
+
+void sendCommand(PanelState& s) {
+    if (s.skipNextCommand == 1) {
+        s.skipNextCommand = 0;
+        return;
+    }
+    // While split is on, frequency commands meant for VFO A act on VFO B.
+    if (s.splitState > 0 && s.commandText.startsWith("FA")) {
+        s.commandText = "FB" + std::string(s.commandText.mid(3));
+    }
+    s.commandText += ';';
+    s.platform.comWrite(s.radioPort, s.commandText.view());
+    writeDebugRecord(s, "TX=", s.commandText.view());
+}
+
+void sendCommand(PanelState& s, std::string_view command) {
+    s.commandText = command;
+    sendCommand(s);
+}
+
+void readReply(PanelState& s) {
+    s.replyText.clear();
+    if (s.platform.comBytesWaiting(s.radioPort) <= 0) {
+        return;
+    }
+    std::string bytes;
+    s.platform.comRead(s.radioPort, bytes, 255);
+    s.replyText = bytes;
+    if (!s.replyText.empty()) {
+        writeDebugRecord(s, "RX=", s.replyText.view());
+    }
+}
+
+}  // namespace vorlin

@@ -1,0 +1,110 @@
+#pragma once
+// The operating-system services both programs use: serial ports by number,
+// WAV playback, one window with text, a timer and key events, text files,
+// the local date and time, and (for the port finder) a console. Backends:
+// posix/ (termios, SDL2), win32/ (Win32 API), and a fake one for tests.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vorlin {
+
+// Window messages delivered to the handler, with the Win32 numbers.
+constexpr int kWmClose = 0x0010;
+constexpr int kWmKeyDown = 0x0100;
+constexpr int kWmKeyUp = 0x0101;
+constexpr int kWmTimer = 0x0113;
+
+constexpr int kMaxPorts = 256;
+
+// Handler of the one window: (message, parameter) -> result (always 0 here).
+using MessageHandler = std::function<int(int message, int parameter)>;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // ---- Serial ports, numbered 1..256. Any operation on a number outside
+    // 1..256 or on a port that is not open does nothing and returns 0.
+    // Opens "COMn" at the baud rate, 8 data bits, no parity, one stop bit;
+    // read time-outs 1000 ms between bytes, 5 ms per requested byte, no
+    // constant. Returns 1 on success, 0 on failure.
+    virtual int comOpen(int port, int baudRate) = 0;
+    // Reads return at once with whatever has arrived.
+    virtual void comReadReturnsAtOnce(int port) = 0;
+    // Data bits and parity; one stop bit for stopBitCode 1, two for any other.
+    virtual void comSetLine(int port, int dataBits, int parity, int stopBitCode) = 0;
+    virtual int comBytesWaiting(int port) = 0;
+    // Reads up to maximum bytes; buffer then holds exactly the bytes read.
+    virtual int comRead(int port, std::string& buffer, int maximum) = 0;
+    virtual void comWrite(int port, std::string_view bytes) = 0;
+    virtual void comClose(int port) = 0;
+
+    // ---- Sound. Foreground: returns when the recording has ended.
+    // Background: returns at once; cut off by the next sound. A missing or
+    // unreadable file plays nothing and returns at once.
+    virtual void playWave(const std::string& path, bool background) = 0;
+
+    // ---- The one window.
+    // Returns false when no window can be made (no display): the backend has
+    // then said why on standard error.
+    virtual bool openWindow(int x, int y, int width, int height, const std::string& title,
+                            MessageHandler handler) = 0;
+    virtual void moveTo(int x, int y) = 0;
+    // Draws black on opaque white at the text position, then moves the
+    // position right by the width drawn. A CR LF at the end is dropped.
+    virtual void print(std::string_view text) = 0;
+    virtual void setFont(const std::string& face, int points, int weight) = 0;
+    virtual void startTimer(int milliseconds, int id) = 0;
+    virtual void stopTimer(int id) = 0;
+    // Blocks until at least one event is queued, then delivers all queued
+    // events to the handler and returns.
+    virtual void waitForEvents() = 0;
+    virtual void closeWindow() = 0;
+
+    // ---- Text files; a handle is 0 while not open.
+    // mode 'R' read an existing file, 'W' create or empty, 'A' append.
+    // On failure the handle is left as it was.
+    virtual bool openText(int& handle, const std::string& name, char mode) = 0;
+    // Reads the next line (ended by CR LF, CR or LF, which are removed) of at
+    // most 255 characters; the rest of a longer line is skipped. Returns
+    // false at the end of the file, with the buffer emptied. With handle 0
+    // the buffer is left unchanged and false is returned.
+    virtual bool readLine(int handle, std::string& buffer) = 0;
+    // Writes the text and CR LF, and flushes it to the file.
+    virtual void writeLine(int handle, std::string_view text) = 0;
+    virtual void closeText(int& handle) = 0;
+    virtual bool deleteFile(const std::string& name) = 0;
+    // Replaces `to` by `from` in one step (the file `to` may exist).
+    virtual bool renameFile(const std::string& from, const std::string& to) = 0;
+
+    // ---- Local date "dd-MM-yyyy" and time "HH:mm:ss".
+    virtual std::string currentDate() = 0;
+    virtual std::string currentTime() = 0;
+
+    // ---- Console of the port finder.
+    virtual void consoleOpen() = 0;
+    virtual void consoleWrite(std::string_view text) = 0;
+    // One pending key press as a one-character text (further pending input is
+    // discarded), or empty text when none is pending. Never waits.
+    virtual std::string consoleReadKey() = 0;
+    virtual void consoleClose() = 0;
+};
+
+// Options both programs accept on their command line.
+struct PlatformOptions {
+    // --speech-log FILE: one line per prompt played (milliseconds since
+    // start, a tab, the prompt name, and a tab and "background" for a
+    // background prompt).
+    std::string speechLogPath;
+    // Set when an argument was not understood; describes it.
+    std::string error;
+};
+
+PlatformOptions parsePlatformOptions(int argc, char** argv);
+
+// Made by the backend chosen at build time (posix or win32).
+std::unique_ptr<Platform> createPlatform(const PlatformOptions& options);
+
+}  // namespace vorlin

@@ -1,0 +1,54 @@
+#include "fake/scripted_radio.h"
+
+namespace vorlin::testing {
+
+void ScriptedRadio::attach(FakePlatform& fake, int n) {
+    fake.port(n).responder = [this](FakePort&, const std::string& written) { return answer(written); };
+}
+
+std::string ScriptedRadio::answer(const std::string& written) {
+    if (silent) {
+        return {};
+    }
+    auto q = queued.find(written);
+    if (q != queued.end() && !q->second.empty()) {
+        std::string a = q->second.front();
+        q->second.pop_front();
+        return a;
+    }
+    auto it = answers.find(written);
+    return it == answers.end() ? std::string{} : it->second;
+}
+
+namespace {
+
+ScriptedRadio common(const std::string& om) {
+    ScriptedRadio r;
+    r.answers = {
+        {"OM;", om},
+        {"FA;", "FA00007100000;"},
+        {"FB;", "FB00007100000;"},
+        {"BG;", "BG05;"},
+        {"SW;", "SW012;"},
+        // display: 8 characters, attribute byte, icon byte with bit 7 set
+        {"DS;", std::string("DS") + "  7100  " + '\x80' + '\x80' + ";"},
+        {"IC;", std::string("IC") + '\x80' + '\x80' + '\x80' + '\x80' + '\x80' + ";"},
+        {"MP;", "MP002;"},
+        {"SQ;", "SQ000;"},
+        {"NL;", "NL0500;"},
+        {"AG;", "AG030;"},
+        {"BW;", "BW0240;"},
+        {"KS;", "KS025;"},
+        {"ML;", "ML025;"},
+        {"IF;", "IF00007100000     +000000 0002000001 ;"},
+    };
+    return r;
+}
+
+}  // namespace
+
+ScriptedRadio ScriptedRadio::k3() { return common("OM APXSDFfLVR--;"); }
+ScriptedRadio ScriptedRadio::kx2() { return common("OM APF---TBXI01;"); }
+ScriptedRadio ScriptedRadio::kx3() { return common("OM APF---TBXI02;"); }
+
+}  // namespace vorlin::testing

@@ -1,0 +1,30 @@
+#pragma once
+// A radio on a fake serial port that answers queries from a table: each
+// command as written (";" included) maps to the answer the radio sends back.
+// A command with a queue of answers gives them one per query, then the table's.
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fake/fake_platform.h"
+
+namespace vorlin::testing {
+
+struct ScriptedRadio {
+    std::map<std::string, std::string> answers;
+    std::map<std::string, std::deque<std::string>> queued;
+    bool silent = false;  // answers nothing at all
+
+    // Installs the radio as the far side of port n of the fake.
+    void attach(FakePlatform& fake, int n = 1);
+    std::string answer(const std::string& written);
+
+    // Answers of the three models to the start-up read-out, the polls and
+    // the common queries.
+    static ScriptedRadio k3();
+    static ScriptedRadio kx2();
+    static ScriptedRadio kx3();
+};
+
+}  // namespace vorlin::testing
