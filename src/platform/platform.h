@@ -41,7 +41,9 @@ public:
     virtual void comWrite(int port, std::string_view bytes) = 0;
     virtual void comClose(int port) = 0;
 
-    // ---- Sound. Foreground: returns when the recording has ended.
+    // ---- Sound. path is the prompt folder and the prompt name as asked for
+    // ("wave\\usb.wav", "wave\\point"): ".wav" is added when the name has no
+    // extension. Foreground: returns when the recording has ended.
     // Background: returns at once; cut off by the next sound. A missing or
     // unreadable file plays nothing and returns at once.
     virtual void playWave(const std::string& path, bool background) = 0;

@@ -24,11 +24,10 @@ bool isSafePromptName(std::string_view name) {
 }
 
 std::string promptPath(std::string_view folder, std::string_view name) {
+    // The name stays as the program asked for it; the platform adds ".wav"
+    // when it has no extension and matches it without regard to case.
     std::string path(folder);
     path.append(name);
-    if (name.find('.') == std::string_view::npos) {
-        path.append(".wav");
-    }
     return path;
 }
 
