@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "finder/port_finder.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
@@ -9,5 +10,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto platform = vorlin::createPlatform(options);
-    return platform ? 0 : 1;
+    if (!platform) {
+        return 1;
+    }
+    return vorlin::runFinder(*platform);
 }

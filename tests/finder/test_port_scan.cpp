@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake/fake_platform.h"
+#include "finder/port_finder.h"
+
+namespace vorlin {
+namespace {
+
+using testing::FakePlatform;
+using testing::FakePort;
+using Lines = std::vector<std::string>;
+
+const Lines kBanner = {"kstv", "1", "point", "0", "ksts"};
+
+Lines concat(std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const auto& p : parts) {
+        all.insert(all.end(), p.begin(), p.end());
+    }
+    return all;
+}
+
+Lines repeated(const Lines& part, int times) {
+    Lines all;
+    for (int i = 0; i < times; ++i) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+struct PortScan : ::testing::Test {
+    FakePlatform fake;
+    FinderState f{fake};
+    // Baud rate of every "FA;" query, per port, in order.
+    std::map<int, std::vector<int>> queriedAt;
+
+    // Port n exists; the radio on it (if baud is not 0) answers "FA;" only
+    // at that rate, the way a real radio is deaf at any other speed.
+    void portWithRadio(int n, int baud, std::string answer = "FA00014074000;") {
+        fake.port(n).responder = [this, n, baud, answer](FakePort& p, const std::string& written) {
+            if (written != "FA;") {
+                return std::string();
+            }
+            queriedAt[n].push_back(p.baudRate);
+            return p.baudRate == baud ? answer : std::string();
+        };
+    }
+    void emptyPort(int n) { portWithRadio(n, 0); }
+
+    void expectAllPortsClosed(std::initializer_list<int> ports) {
+        for (int n : ports) {
+            EXPECT_FALSE(fake.port(n).open) << "port " << n;
+        }
+    }
+};
+
+TEST_F(PortScan, NoPortsAtAllGivesTheBannerTheScanPromptAndRadioNotFound) {
+    fake.files["vor-lin.cfg"] = "com=1\r\nspeed=4800\r\n";
+    EXPECT_EQ(runFinder(fake), 0);
+    EXPECT_EQ(fake.said(), concat({kBanner, {"fcps", "rnf"}}));
+    EXPECT_EQ(fake.consoleOutput, "*** Kestrava V1.0d ***\n");
+    EXPECT_FALSE(fake.consoleIsOpen);
+    EXPECT_EQ(fake.fileText("vor-lin.cfg"), "com=1\r\nspeed=4800\r\n");
+}
+
+TEST_F(PortScan, RadioAt38400OnPort3IsFoundOnTheThirdProbeAndLaterPortsAreNotTried) {
+    portWithRadio(3, 38400);
+    emptyPort(4);
+    fake.setFileLines("vor-lin.cfg", {"com=1", "speed=4800", "power=10", "swr=0", "smeter=0", "offset-0600",
+                                      "relay=0", "debug=0"});
+
+    EXPECT_EQ(runFinder(fake), 0);
+
+    const Lines probe = {"> ;;;", "say delay", "> FA;", "say delay"};
+    EXPECT_EQ(fake.session(3),
+              concat({{"say kstv", "say 1", "say point", "say 0", "say ksts", "say fcps"},
+                      repeated(probe, 3),
+                      {"say radiofound", "say 3", "say speed", "say 3", "say 8", "say 4", "say 0", "say 0",
+                       "say baud", "say delay", "say delay", "say cfuep"}}));
+    EXPECT_EQ(queriedAt[3], (std::vector<int>{115200, 57600, 38400}));
+    EXPECT_EQ(fake.consoleOutput, "*** Kestrava V1.0d ***\nCom: 3 \n");
+    EXPECT_EQ(fake.port(3).openCount, 4);  // the existence check and three probes
+    EXPECT_EQ(fake.port(4).openCount, 0);
+    expectAllPortsClosed({3, 4});
+    EXPECT_FALSE(fake.consoleIsOpen);
+    EXPECT_EQ(fake.fileLines("vor-lin.cfg"), (Lines{"com=3", "speed=38400", "power=10", "swr=0", "smeter=0",
+                                                    "offset-0600", "relay=0", "debug=0"}));
+}
+
+TEST_F(PortScan, EachRateIsFoundOnItsOwnProbeFastestFirst) {
+    for (std::size_t i = 0; i < kScanRates.size(); ++i) {
+        const int rate = kScanRates[i];
+        SCOPED_TRACE(rate);
+        FakePlatform fresh;
+        FinderState g{fresh};
+        std::vector<int> probedAt;
+        fresh.port(1).responder = [&probedAt, rate](FakePort& p, const std::string& written) {
+            if (written != "FA;") {
+                return std::string();
+            }
+            probedAt.push_back(p.baudRate);
+            return p.baudRate == rate ? std::string("FA00007074000;") : std::string();
+        };
+        scanPorts(g);
+        EXPECT_EQ(g.scanResult, 1);
+        EXPECT_EQ(g.foundPort, 1);
+        EXPECT_EQ(g.foundBaud, rate);
+        EXPECT_EQ(probedAt, std::vector<int>(kScanRates.begin(), kScanRates.begin() + i + 1));
+        EXPECT_FALSE(fresh.port(1).open);
+    }
+}
+
+TEST_F(PortScan, EveryExistingPortIsListedAndTriedAtAllEightRatesInOrder) {
+    // 33 is the first USB serial adapter on Linux; 256 the last port number.
+    const std::vector<int> existing = {2, 9, 10, 33, 256};
+    for (int n : existing) {
+        emptyPort(n);
+    }
+    fake.port(5).exists = false;  // present but busy or refusing 115200
+
+    scanPorts(f);
+
+    EXPECT_EQ(f.scanResult, 0);
+    EXPECT_EQ(fake.consoleOutput, "Com: 2 \nCom: 9 \nCom: 10 \nCom: 33 \nCom: 256 \n");
+    for (int n : existing) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(queriedAt[n], std::vector<int>(kScanRates.begin(), kScanRates.end()));
+        EXPECT_EQ(fake.written(n), repeated({";;;", "FA;"}, 8));
+        EXPECT_EQ(fake.port(n).openCount, 9);
+        EXPECT_FALSE(fake.port(n).open);
+    }
+    EXPECT_TRUE(fake.written(5).empty());
+    EXPECT_EQ(fake.said(), concat({{"fcps"}, repeated({"delay"}, 2 * 8 * 5)}));
+}
+
+TEST_F(PortScan, ARadioOnAHighPortIsWrittenWithItsFullNumber) {
+    emptyPort(1);
+    portWithRadio(33, 9600);
+    fake.setFileLines("vor-lin.cfg", {"com=1", "speed=4800", "power=10"});
+    EXPECT_EQ(runFinder(fake), 0);
+    EXPECT_EQ(fake.fileLines("vor-lin.cfg"), (Lines{"com=33", "speed=9600", "power=10"}));
+    EXPECT_EQ(fake.consoleOutput, "*** Kestrava V1.0d ***\nCom: 1 \nCom: 33 \n");
+    expectAllPortsClosed({1, 33});
+}
+
+// A port that opens at some rates only, as a device that refuses a speed.
+struct RateRefusingPlatform : FakePlatform {
+    std::set<int> refusedRates;
+    int comOpen(int port, int baudRate) override {
+        return refusedRates.count(baudRate) != 0 ? 0 : FakePlatform::comOpen(port, baudRate);
+    }
+};
+
+TEST(PortScanRefusedRate, ARefusedRateSendsNothingCountsAsNoAnswerAndTheScanGoesOn) {
+    RateRefusingPlatform fake;
+    fake.refusedRates = {57600};
+    FinderState f{fake};
+    const auto answerAt = [](int baud) {
+        return [baud](FakePort& p, const std::string& written) {
+            return written == "FA;" && p.baudRate == baud ? std::string("FA00014074000;") : std::string();
+        };
+    };
+    fake.port(1).responder = answerAt(57600);
+    fake.port(2).responder = answerAt(38400);
+
+    scanPorts(f);
+
+    EXPECT_EQ(f.scanResult, 1);
+    EXPECT_EQ(f.foundPort, 2);
+    EXPECT_EQ(f.foundBaud, 38400);
+    EXPECT_EQ(fake.written(1), repeated({";;;", "FA;"}, 7));
+    EXPECT_EQ(fake.said(), concat({{"fcps"}, repeated({"delay"}, 2 * 8 + 2 * 3)}));
+    EXPECT_FALSE(fake.port(1).open);
+    EXPECT_FALSE(fake.port(2).open);
+}
+
+struct QuitRow {
+    const char* name;
+    Lines keys;  // one per checkpoint, in order
+    int probes;  // "FA;" queries sent before the scan stops or ends
+    Lines saidAfterBanner;
+};
+
+TEST_F(PortScan, OnlyALowerCaseQStopsTheScanAtItsCheckpoints) {
+    const QuitRow rows[] = {
+        {"q before the first port", {"q"}, 0, {"fcps"}},
+        {"q before the first rate", {"", "q"}, 0, {"fcps"}},
+        {"q after two probes", {"", "", "", "q"}, 2, concat({{"fcps"}, repeated({"delay"}, 4)})},
+        {"Q is not q", {"Q", "Q", "Q"}, 8, concat({{"fcps"}, repeated({"delay"}, 16), {"rnf"}})},
+        {"other keys go unnoticed",
+         {"x", " ", "\r"},
+         8,
+         concat({{"fcps"}, repeated({"delay"}, 16), {"rnf"}})},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        FakePlatform fresh;
+        std::vector<int> probedAt;
+        fresh.port(1).responder = [&probedAt](FakePort& p, const std::string& written) {
+            if (written == "FA;") {
+                probedAt.push_back(p.baudRate);
+            }
+            return std::string();
+        };
+        fresh.consoleKeys.assign(r.keys.begin(), r.keys.end());
+
+        EXPECT_EQ(runFinder(fresh), 0);
+
+        EXPECT_EQ(static_cast<int>(probedAt.size()), r.probes);
+        EXPECT_EQ(fresh.said(), concat({kBanner, r.saidAfterBanner}));
+        EXPECT_FALSE(fresh.port(1).open);
+        EXPECT_FALSE(fresh.consoleIsOpen);
+    }
+}
+
+struct ProbeRow {
+    const char* name;
+    std::string reply;
+    bool answered;
+};
+
+TEST_F(PortScan, TheProbeCountsFaAnywhereInTheReplyAsAnAnswer) {
+    const ProbeRow rows[] = {
+        {"frequency reply", "FA00014074000;", true},
+        {"stray bytes before it", std::string("\0\xff?;", 4) + "FA00014074000;", true},
+        {"FA at the very end", "?;?;FA", true},
+        {"bare FA", "FA", true},
+        {"nothing", "", false},
+        {"lower case", "fa00014074000;", false},
+        {"F and A apart", "F;A;", false},
+        {"another reply", "IF00014074000     +000000 0002000011 ;", false},
+        {"error reply", "?;", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        FakePlatform fresh;
+        FinderState g{fresh};
+        fresh.port(1).responder = [&r](FakePort&, const std::string& written) {
+            return written == "FA;" ? r.reply : std::string();
+        };
+        fresh.comOpen(1, 38400);
+        g.scanPort = 1;
+        g.scanResult = 0;
+        probeRadio(g);
+        EXPECT_EQ(g.scanResult, r.answered ? 1 : 0);
+        EXPECT_EQ(g.probeReply, r.reply);
+        EXPECT_EQ(fresh.session(1), (Lines{"> ;;;", "say delay", "> FA;", "say delay"}));
+        EXPECT_EQ(fresh.port(1).readMaximums, (std::vector<int>{255}));
+    }
+}
+
+TEST_F(PortScan, AnAnswerToTheTerminatorsAloneIsReadWithTheFrequencyReply) {
+    // The radio answers ";;;" with "?;" before the frequency; both arrive
+    // before the one read, and the answer still counts.
+    fake.port(1).responder = [](FakePort&, const std::string& written) {
+        return written == ";;;" ? std::string("?;") : std::string("FA00003573000;");
+    };
+    fake.comOpen(1, 4800);
+    f.scanPort = 1;
+    probeRadio(f);
+    EXPECT_EQ(f.scanResult, 1);
+    EXPECT_EQ(f.probeReply, "?;FA00003573000;");
+}
+
+TEST_F(PortScan, TheProbeLeavesAnEarlierResultAlone) {
+    fake.comOpen(1, 4800);
+    f.scanPort = 1;
+    f.scanResult = 1;
+    probeRadio(f);
+    EXPECT_EQ(f.scanResult, 1);
+}
+
+}  // namespace
+}  // namespace vorlin
