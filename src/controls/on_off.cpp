@@ -1,15 +1,177 @@
 #include "controls/on_off.h"
 
+#include <string>
+
+#include "display/status_window.h"
+#include "link/cat.h"
+#include "speech/speech.h"
+
 namespace vorlin {
 
-void togglePreamp(PanelState& s) { (void)s; }
+namespace {
 
-void toggleAttenuator(PanelState& s) { (void)s; }
+constexpr int kNrIcon = 4;     // display icon byte: noise reduction
+constexpr int kNotchIcon = 2;  // display icon byte: notch
+constexpr int kMaxDisplayReads = 9;
 
-void toggleNoiseBlanker(PanelState& s) { (void)s; }
+bool isKnownModel(int model) {
+    return model == kModelK3 || model == kModelKx2 || model == kModelKx3;
+}
 
-void toggleNoiseReduction(PanelState& s) { (void)s; }
+// The front-panel switch that toggles noise reduction on each model.
+const char* noiseReductionSwitch(int model) {
+    return model == kModelK3 ? "SWT34" : "SWH19";
+}
 
-void toggleApfNotch(PanelState& s) { (void)s; }
+const char* notchSwitch(int model) {
+    switch (model) {
+        case kModelK3:
+            return "SWT32";
+        case kModelKx2:
+            return "SWH27";
+        default:
+            return "SWH20";
+    }
+}
+
+// The icon byte of a display reply: its twelfth character; 0 when shorter.
+int iconByte(const Text& reply) {
+    return static_cast<unsigned char>(reply.at(12));
+}
+
+// Reads the radio's display: stale bytes are dropped first so the answer read
+// is the one to this query.
+void readDisplay(PanelState& s) {
+    readReply(s);
+    sendCommand(s, "DS");
+    pause(s);
+    readReply(s);
+}
+
+// Speaks the function's name and its new state, and sends the command for it.
+void plainToggle(PanelState& s, int& state, const char* name, const char* onCommand, const char* offCommand) {
+    playPrompt(s, name);
+    if (state == 0) {
+        s.commandText = onCommand;
+        state = 1;
+        playPrompt(s, "on");
+    } else {
+        s.commandText = offCommand;
+        state = 0;
+        playPrompt(s, "off");
+    }
+    sendCommand(s);
+}
+
+}  // namespace
+
+void togglePreamp(PanelState& s) {
+    plainToggle(s, s.preampOn, "preamp", "PA1", "PA0");
+    // The band remembers its preamplifier; outside the bands there is no record.
+    if (s.bandIndex >= 1 && s.bandIndex <= 12) {
+        Text& record = s.bandRecords[static_cast<std::size_t>(s.bandIndex)];
+        record = record.left(26) + (s.preampOn == 1 ? "1" : "0");
+    }
+}
+
+void toggleAttenuator(PanelState& s) {
+    plainToggle(s, s.attenuatorOn, "at", "RA01", "RA00");
+}
+
+void toggleNoiseBlanker(PanelState& s) {
+    plainToggle(s, s.nbOn, "nb", "NB1", "NB0");
+    s.nbLevelEnabled = s.nbOn == 1 ? 2 : 0;
+}
+
+void toggleNoiseReduction(PanelState& s) {
+    if (!isKnownModel(s.radioModel)) {
+        // Switch numbers differ by model: pressing one blindly could change
+        // something else on an unknown radio.
+        playPrompt(s, "invalid");
+        return;
+    }
+    const bool kx2 = s.radioModel == kModelKx2;
+    const std::string press = noiseReductionSwitch(s.radioModel);
+    int reads = 0;
+    bool gaveUp = false;
+    if (!kx2) {
+        sendCommand(s, "K31");
+        s.pollSuspended = 1;
+    }
+    sendCommand(s, press);
+    if (!kx2) {
+        // The KX2 cannot show its display; elsewhere press until the icon moves.
+        while (true) {
+            if (++reads > kMaxDisplayReads) {
+                gaveUp = true;
+                break;
+            }
+            readDisplay(s);
+            if (!s.replyText.startsWith("DS")) {
+                continue;
+            }
+            const int on = (iconByte(s.replyText) & kNrIcon) != 0 ? 1 : 0;
+            if (on == s.nrOn) {
+                sendCommand(s, press);
+                continue;
+            }
+            playPrompt(s, "nr");
+            playPrompt(s, on == 1 ? "on" : "off");
+            s.nrOn = on;
+            break;
+        }
+    }
+    s.pollSuspended = 0;
+    if (kx2 || gaveUp) {
+        s.nrOn = 1 - s.nrOn;
+        playPrompt(s, "nr");
+        playPrompt(s, "tog");
+        if (kx2) {
+            return;
+        }
+    }
+    sendCommand(s, "K30");
+}
+
+void toggleApfNotch(PanelState& s) {
+    if (!isKnownModel(s.radioModel)) {
+        playPrompt(s, "invalid");
+        return;
+    }
+    const bool kx2 = s.radioModel == kModelKx2;
+    const std::string press = notchSwitch(s.radioModel);
+    int reads = 0;
+    int on = 0;
+    s.pollSuspended = 1;
+    if (!kx2) {
+        sendCommand(s, "K31");
+    }
+    sendCommand(s, press);
+    if (!kx2) {
+        while (true) {
+            readDisplay(s);
+            ++reads;
+            on = (iconByte(s.replyText) & kNotchIcon) != 0 ? 1 : 0;
+            if (on == s.notchOn && reads < kMaxDisplayReads) {
+                sendCommand(s, press);
+                continue;
+            }
+            break;
+        }
+    }
+    // On the KX2 in CW this switch is the audio peak filter.
+    playPrompt(s, s.modeCode == kModeCw && kx2 ? "apf" : "notch");
+    if (kx2) {
+        playPrompt(s, "tog");
+        s.notchOn = 1 - s.notchOn;
+        s.pollSuspended = 0;
+        return;
+    }
+    playPrompt(s, on == 1 ? "on" : "off");
+    s.notchOn = on;
+    s.pollSuspended = 0;
+    sendCommand(s, "K30");
+    showFunctions(s);
+}
 
 }  // namespace vorlin

@@ -1,9 +1,128 @@
 #include "controls/repeater.h"
 
+#include <string>
+
+#include "link/cat.h"
+#include "speech/speech.h"
+
 namespace vorlin {
 
-void setRepeaterOffset(PanelState& s) { (void)s; }
+namespace {
 
-void readIconStatus(PanelState& s) { (void)s; }
+constexpr int kBand10m = 10;
+constexpr int kBand6m = 11;
+constexpr int kMaxCorrections = 9;
+constexpr int kMaxUnansweredQueries = 5;
+
+// The offset switch; the KX2's own switch is used only when stepping the
+// offset there, an offset found showing is cleared with this one.
+const char* offsetSwitch(int model) {
+    return model == kModelKx3 ? "SWH14" : "SWH17";
+}
+
+// A second press goes out without storing the command again, so it carries a
+// second ";" (an empty command the radio ignores).
+void pressTwice(PanelState& s, const char* command) {
+    sendCommand(s, command);
+    sendCommand(s);
+}
+
+}  // namespace
+
+void setRepeaterOffset(PanelState& s) {
+    if (s.radioModel == kModelKx2 && s.bandIndex == kBand6m) {
+        // The KX2 has no 6 m band.
+        playPrompt(s, "invalid");
+        return;
+    }
+    readIconStatus(s);
+
+    if (s.radioModel != kModelKx2) {
+        const char* press = offsetSwitch(s.radioModel);
+        if (s.repeaterState == 0) {
+            // Only 10 m and 6 m have an offset to prepare; elsewhere the
+            // radio's own setting is used as it is.
+            if (s.bandIndex == kBand10m) {
+                sendCommand(s, "RO-0100");
+            } else if (s.bandIndex == kBand6m) {
+                sendCommand(s, "RO" + s.repeaterOffsetText);
+            }
+            sendCommand(s, press);
+            s.repeaterState = 1;
+            if (s.bandIndex == kBand6m && s.repeaterOffsetText.startsWith("+")) {
+                sendCommand(s);
+                s.repeaterState = 2;
+            }
+        } else if (s.repeaterState == 1) {
+            pressTwice(s, press);
+            s.repeaterState = 0;
+        } else {
+            sendCommand(s, press);
+            s.repeaterState = 0;
+        }
+    } else {
+        // Menu 7 at 100 before each step.
+        sendCommand(s, "MN007");
+        sendCommand(s, "MP100");
+        sendCommand(s, "MN255");
+        if (s.repeaterState == 0) {
+            sendCommand(s, "SWH18");
+            s.repeaterState = 1;
+        } else {
+            pressTwice(s, "SWH18");
+            s.repeaterState = s.repeaterState == 1 ? 2 : 1;
+        }
+    }
+
+    playPrompt(s, "repeater");
+    playPrompt(s, s.repeaterState > 0 ? "on" : "off");
+}
+
+void readIconStatus(PanelState& s) {
+    const bool due = s.offsetCheckedBands == 0 || (s.offsetCheckedBands == 1 && s.bandIndex == kBand6m) ||
+                     (s.offsetCheckedBands == 2 && s.bandIndex == kBand10m);
+    if (!due) {
+        return;
+    }
+    if (s.bandIndex == kBand10m) {
+        s.offsetCheckedBands += 1;
+    } else if (s.bandIndex == kBand6m) {
+        s.offsetCheckedBands += 2;
+    }
+
+    int corrections = 0;
+    int unanswered = 0;
+    while (true) {
+        pause(s);
+        readReply(s);
+        sendCommand(s, "IC");
+        pause(s);
+        readReply(s);
+        const int at = s.replyText.find("IC");
+        if (at == 0) {
+            if (++unanswered >= kMaxUnansweredQueries) {
+                // The radio does not say: leave the offset as the program has it.
+                playPrompt(s, "nc");
+                return;
+            }
+            continue;
+        }
+        // Fourth status byte: its two low bits show a "+" or "-" offset.
+        const int offsetBits = static_cast<unsigned char>(s.replyText.at(at + 5)) & 3;
+        if (offsetBits == 0) {
+            return;
+        }
+        const char* press = offsetSwitch(s.radioModel);
+        if (s.repeaterState == 1) {
+            pressTwice(s, press);
+        } else {
+            sendCommand(s, press);
+        }
+        if (++corrections >= kMaxCorrections) {
+            s.repeaterState = 0;
+            return;
+        }
+    }
+}
 
 }  // namespace vorlin

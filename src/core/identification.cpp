@@ -1,7 +1,306 @@
 #include "core/identification.h"
 
+#include <string>
+
+#include "controls/on_off.h"
+#include "controls/repeater.h"
+#include "display/status_window.h"
+#include "link/cat.h"
+#include "link/debug_log.h"
+#include "link/pass_through.h"
+#include "memory/band_memory.h"
+#include "speech/speech.h"
+
 namespace vorlin {
 
-void identifyRadio(PanelState& s) { (void)s; }
+namespace {
+
+constexpr int kModelQueries = 9;
+constexpr int kTunerQueries = 6;  // the sixth "MP" is sent but not read
+constexpr int kDisplayQueries = 5;
+
+// Every field the radio or the memory file does not set gets its start
+// value; the configuration, the debug log handle and the identity stay.
+void resetToStartState(PanelState& s) {
+    const PanelState fresh{s.platform};
+    s.commandText = fresh.commandText;
+    s.replyText = fresh.replyText;
+    s.skipNextCommand = 0;
+    s.startState = 0;
+
+    s.radioModel = kModelKx3;
+    s.bandIndex = 4;
+    for (int band = 1; band <= 12; ++band) {
+        s.bandRecords[static_cast<std::size_t>(band)] = defaultBandRecord(band);
+    }
+    for (Text& channel : s.channelRecords) {
+        channel = "9";
+    }
+    s.modeCommands = fresh.modeCommands;
+    s.modeCode = 0;
+    s.frequencyHz = 0;
+    s.frequencyText.clear();
+    s.vfoAText.clear();
+    s.vfoBText.clear();
+    s.lastFrequencyReply.clear();
+    s.splitState = 0;
+    s.repeaterState = 0;
+    s.offsetCheckedBands = 0;
+
+    s.preampOn = 0;
+    s.attenuatorOn = 0;
+    s.nbOn = 0;
+    s.nrOn = 0;
+    s.notchOn = 0;
+    s.apfOn = 0;
+    s.nbLevel = 0;
+    s.nbLevelEnabled = 0;
+    s.afGain = 0;
+    s.rfGain = fresh.rfGain;
+    s.filterWidth = fresh.filterWidth;
+    s.squelchLevel = 0;
+    s.keyerSpeed = 0;
+    s.atuInstalled = 0;
+    s.atuAuto = 0;
+
+    s.tuning = 0;
+    s.transmitState = 0;
+    s.swrSkip = 0;
+    s.swrText.clear();
+    s.sMeterText.clear();
+    s.sMeterValue = 0;
+    s.sMeterPeak = 0;
+    s.sMeterHoldCount = 0;
+
+    s.connected = 0;
+    s.replyAwaited = 0;
+    s.pollPhase = 0;
+    s.missedReplies = 0;
+    s.pollSuspended = 0;
+
+    s.keyCode = 0;
+    s.keyHeld = 0;
+    s.inputMode = InputMode::Idle;
+    s.entryNumber = fresh.entryNumber;
+    s.entryArmed = 0;
+    s.entryHasPoint = 0;
+    s.entryMhzDigits = 0;
+    s.channelAction = 0;
+    s.channelCursor = fresh.channelCursor;
+    s.menuNumberText.clear();
+    s.menuValueText.clear();
+    s.menuNumber = 0;
+    s.monitorOn = 0;
+    s.monitorLevel = fresh.monitorLevel;
+    s.savedMonitorLevel = fresh.savedMonitorLevel;
+    s.savedPower = 0;
+    s.savedMode = 0;
+    s.suppressModeSend = 0;
+    s.relayBuffer.clear();
+    s.relayChunk.clear();
+}
+
+void printHelp(PanelState& s) {
+    Platform& p = s.platform;
+    p.moveTo(300, 10);
+    p.print(s.bannerText + "  " + s.authorText);
+    p.moveTo(190, 355);
+    p.print("b=Band  f=Freq  e=Entry m=Mode  s=Meter/SWR  Z=Zero frequency  w=Filter width p=Power");
+    p.moveTo(155, 380);
+    p.print(
+        "         v=VFO B/Split/Repeater  c=channel save  g=goto channel  a=af gain  r=rfgain  n=Menu "
+        "Nr.");
+    p.moveTo(155, 405);
+    p.print("        F1=Preamp F2=Attenuator F3=Noise Blanker F4=Noise Reduction F5=Notch  h=help  q=quit");
+}
+
+void openRadioPort(PanelState& s) {
+    Platform& p = s.platform;
+    p.comClose(s.radioPort);
+    p.comOpen(s.radioPort, s.baudRate);
+    p.comReadReturnsAtOnce(s.radioPort);
+    p.comSetLine(s.radioPort, 8, 0, 2);
+}
+
+const Text& bandRecord(const PanelState& s) {
+    return s.bandRecords[static_cast<std::size_t>(s.bandIndex)];
+}
+
+// "OM" answers with the installed options; its fifteenth character names the
+// model. Returns false when the radio never answered.
+bool askForModel(PanelState& s) {
+    s.radioModel = kModelUnknown;
+    for (int attempt = 0; attempt < kModelQueries; ++attempt) {
+        sendCommand(s, "OM");
+        pause(s);
+        readReply(s);
+        if (s.replyText.startsWith("OM") && s.replyText.length() >= 16) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void announceModel(PanelState& s) {
+    switch (s.replyText.at(15)) {
+        case '-':
+            s.radioModel = kModelK3;
+            playPrompt(s, "k3");
+            break;
+        case '1':
+            s.radioModel = kModelKx2;
+            playPrompt(s, "kx2");
+            break;
+        case '2':
+            s.radioModel = kModelKx3;
+            playPrompt(s, "kx3");
+            break;
+        default:
+            break;
+    }
+    playPrompt(s, "3");
+    playPrompt(s, "point");
+    playPrompt(s, "3");
+}
+
+// Menu 23 tells whether an antenna tuner is fitted ("000" none) and whether
+// it is bypassed ("001"); without an answer it is taken as fitted and automatic.
+void readTunerMenu(PanelState& s) {
+    sendCommand(s, "MN023");
+    for (int query = 1;; ++query) {
+        sendCommand(s, "MP");
+        if (query == kTunerQueries) {
+            s.atuInstalled = 1;
+            s.atuAuto = 1;
+            break;
+        }
+        for (int i = 0; i < 6; ++i) {
+            pause(s);
+        }
+        readReply(s);
+        const int at = s.replyText.find("MP");
+        if (at == 0) {
+            continue;
+        }
+        s.atuInstalled = 1;
+        s.atuAuto = 1;
+        const std::string value = s.replyText.mid(at + 2, 3);
+        if (value == "000") {
+            s.atuInstalled = 0;
+        } else if (value == "001") {
+            s.atuAuto = 0;
+        }
+        break;
+    }
+    sendCommand(s, "MN255");
+}
+
+// The display's icon byte shows whether noise reduction and notch are on.
+void readDisplayIcons(PanelState& s) {
+    for (int attempt = 0; attempt < kDisplayQueries; ++attempt) {
+        sendCommand(s, "DS");
+        pause(s);
+        readReply(s);
+        if (s.replyText.startsWith("DS")) {
+            const int icons = static_cast<unsigned char>(s.replyText.at(12));
+            if ((icons & 2) != 0) {
+                s.notchOn = 1;
+            }
+            if ((icons & 4) != 0) {
+                s.nrOn = 1;
+            }
+            return;
+        }
+    }
+}
+
+void readAfGain(PanelState& s) {
+    sendCommand(s, "AG");
+    pause(s);
+    readReply(s);
+    const int at = s.replyText.find("AG");
+    if (at == 0) {
+        playPrompt(s, "nc");
+        s.afGain = 25;
+        sendCommand(s, "AG025");
+        return;
+    }
+    s.afGain = numberOf(s.replyText.mid(at + 2, 3));
+}
+
+}  // namespace
+
+void identifyRadio(PanelState& s) {
+    printHelp(s);
+    if (s.debugEnabled == 1) {
+        openDebugLog(s);
+    }
+    resetToStartState(s);
+    loadBandMemory(s);
+    if (s.bandIndex < 1 || s.bandIndex > 12) {
+        s.bandIndex = 4;
+    }
+    openRadioPort(s);
+    s.platform.setFont("Ariel", 50, 700);
+    s.platform.moveTo(50, 45);
+
+    // Tune to the band's remembered VFO A frequency: "F" and "A" + 11 digits.
+    sendCommand(s, "F" + bandRecord(s).mid(3, 12));
+    s.frequencyText = "  " + s.commandText.mid(6, 2) + "." + s.commandText.right(7);
+    s.vfoAText = bandRecord(s).mid(4, 11);
+    s.vfoBText = s.vfoAText;
+
+    if (!askForModel(s)) {
+        playPrompt(s, "rnf");
+        s.startState = 2;
+        return;
+    }
+    announceModel(s);
+
+    s.modeCode = numberOf(bandRecord(s).mid(2, 1));
+    showMode(s);
+
+    const bool kx2 = s.radioModel == kModelKx2;
+    sendCommand(s, "RA00");
+    sendCommand(s, "NB0");
+    sendCommand(s, "PC0" + zeroPadded(s.powerLevel, 2));
+    sendCommand(s, "FR0");
+    sendCommand(s, kx2 ? "K21" : "K31");
+    readReply(s);
+
+    readTunerMenu(s);
+    if (!kx2) {
+        readDisplayIcons(s);
+    }
+    sendCommand(s, kx2 ? "K20" : "K30");
+
+    sendCommand(s, "SQ");
+    pause(s);
+    readReply(s);
+    s.squelchLevel = 0;
+    if (s.replyText.contains("SQ")) {
+        s.squelchLevel = numberOf(s.replyText.mid(3, 3));
+    }
+
+    sendCommand(s, "NL");
+    pause(s);
+    readReply(s);
+    s.nbLevel = numberOf(s.replyText.mid(3, 2));
+
+    showFunctions(s);
+    readAfGain(s);
+
+    if (bandRecord(s).at(1) == '5') {
+        setRepeaterOffset(s);
+    }
+    // togglePreamp inverts the state: start from the opposite of the stored
+    // one so that the radio receives, and the operator hears, the stored state.
+    const Text& record = bandRecord(s);
+    s.preampOn = record.right(1) == "0" ? 1 : 0;
+    togglePreamp(s);
+
+    openPassThrough(s);
+    s.startState = 0;
+}
 
 }  // namespace vorlin

@@ -77,7 +77,7 @@ struct PanelState {
     int bandIndex = 4;
     std::array<Text, 13> bandRecords{};    // index 1..12
     std::array<Text, 10> channelRecords{}; // index 0..9; "9" = empty
-    std::array<Text, 6> modeCommands{};    // index 1..5: MD1..MD5 (LSB USB CW FM AM)
+    std::array<Text, 6> modeCommands{"", "MD1", "MD2", "MD3", "MD4", "MD5"};  // LSB USB CW FM AM
     int modeCode = 0;
     int frequencyHz = 0;
     Text frequencyText;       // "   14.074000": shown and spoken

@@ -1,12 +1,62 @@
 #include "core/program.h"
 
+#include "core/configuration.h"
+#include "core/identification.h"
 #include "core/panel_state.h"
+#include "keys/key_dispatch.h"
+#include "link/debug_log.h"
+#include "memory/band_memory.h"
+#include "speech/speech.h"
 
 namespace vorlin {
 
+namespace {
+
+constexpr int kPollTimer = 1;
+constexpr int kPollMilliseconds = 50;
+
+}  // namespace
+
 int runPanel(Platform& platform) {
     PanelState s{platform};
-    (void)s;
+    s.versionText = "3.3b";
+    s.bannerText = "*** Vorlin V " + s.versionText + " ***";
+    s.promptFolder = "wave\\";
+
+    const bool windowOpened = platform.openWindow(
+        250, 100, 950, 500, "*** Elecraft VE Vezod Orevo v3.3b***",
+        [&s](int message, int parameter) { return handleMainWindowMessage(s, message, parameter); });
+    if (!windowOpened) {
+        // No display: the platform has said why.
+        return 1;
+    }
+
+    readConfiguration(s);
+    playPrompt(s, "cing");
+    identifyRadio(s);
+
+    if (s.startState != 2) {
+        platform.startTimer(kPollMilliseconds, kPollTimer);
+        s.running = 1;
+        do {
+            platform.waitForEvents();
+        } while (s.running != 0);
+        platform.stopTimer(kPollTimer);
+
+        // With split on the last reply shown was VFO B's, which the band's
+        // record does not take as its frequency.
+        if (s.lastFrequencyReply.startsWith("FA")) {
+            storeBandRecord(s);
+        }
+        saveBandMemory(s);
+        if (s.relayPort > 0) {
+            platform.comClose(s.relayPort);
+        }
+    }
+
+    platform.comClose(s.radioPort);
+    platform.closeWindow();
+    closeDebugLog(s);
     return 0;
 }
 

@@ -1,13 +1,213 @@
 #include "display/status_window.h"
 
+#include <string>
+
+#include "controls/repeater.h"
+#include "link/cat.h"
+#include "speech/speech.h"
+#include "speech/spoken_values.h"
+
 namespace vorlin {
 
-void showFrequencies(PanelState& s) { (void)s; }
+namespace {
 
-void showSMeter(PanelState& s) { (void)s; }
+constexpr const char* kFace = "Ariel";
 
-void showMode(PanelState& s) { (void)s; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-void showFunctions(PanelState& s) { (void)s; }
+// "FA" or "FB", eleven digits of hertz and ";". Anything else (a reply cut
+// short, a digit place holding another character) is not a frequency.
+bool isFrequencyReply(const Text& reply) {
+    if (!reply.startsWith("FA") && !reply.startsWith("FB")) {
+        return false;
+    }
+    for (int pos = 3; pos <= 13; ++pos) {
+        if (!isDigit(reply.at(pos))) {
+            return false;
+        }
+    }
+    return reply.at(14) == ';';
+}
+
+}  // namespace
+
+void showFrequencies(PanelState& s) {
+    if (!isFrequencyReply(s.replyText)) {
+        return;
+    }
+    if (s.connected == 0) {
+        // The announcement speaks the frequency known before this reply: at
+        // start-up the one sent to the radio, after a lost link the last shown.
+        s.connected = 1;
+        speakFrequency(s);
+        speakMode(s);
+        playPrompt(s, "connected");
+    }
+
+    s.lastFrequencyReply = s.replyText.left(13);
+    if (s.lastFrequencyReply.startsWith("FA")) {
+        s.vfoAText = s.lastFrequencyReply;
+        s.vfoBText = s.lastFrequencyReply;
+    } else {
+        s.vfoBText = s.lastFrequencyReply;
+    }
+
+    const std::string digits = s.replyText.mid(3, 11);
+    s.frequencyHz = numberOf(digits);
+
+    std::string text = digits.substr(0, 5) + "." + digits.substr(5, 6);
+    for (char& c : text) {
+        if (c != '0') {
+            break;
+        }
+        c = ' ';
+    }
+
+    Platform& p = s.platform;
+    p.moveTo(80, 150);
+    if (s.splitState > 0) {
+        p.print("B   ");
+    }
+    if (s.repeaterState > 0) {
+        p.print("R   ");
+    }
+    if (s.splitState == 1) {
+        playPrompt(s, "split");
+        s.splitState = 2;
+    }
+    if (s.splitState == 0 && s.repeaterState == 0) {
+        p.print("    ");
+    }
+    p.moveTo(285, 150);
+    p.print(text + std::string(13, ' '));
+
+    s.frequencyText = text;
+    s.replyAwaited = 0;
+    s.replyText.clear();
+    showFunctions(s);
+}
+
+void showSMeter(PanelState& s) {
+    const int at = s.replyText.find("BG");
+    const int value = numberOf(s.replyText.mid(at > 0 ? at + 2 : 3, 2));
+
+    // Peak hold: a lower reading shows the held peak until eight lower
+    // readings have come in; equal readings neither count nor reset.
+    int shown = value;
+    if (value < s.sMeterPeak) {
+        ++s.sMeterHoldCount;
+        if (s.sMeterHoldCount >= 8) {
+            s.sMeterPeak = value;
+            s.sMeterHoldCount = 0;
+        } else {
+            shown = s.sMeterPeak;
+        }
+    } else if (value > s.sMeterPeak) {
+        s.sMeterPeak = value;
+        s.sMeterHoldCount = 0;
+    }
+    if (s.sMeterCorrection == 1 && s.preampOn == 0) {
+        shown += 2;
+    }
+
+    s.sMeterValue = shown;
+    if (shown > 9) {
+        s.sMeterText = "9";
+    } else {
+        const std::string digits = std::to_string(shown);
+        s.sMeterText = digits.substr(digits.size() - 1);
+    }
+
+    s.platform.moveTo(800, 45);
+    s.platform.print("S" + s.sMeterText);
+    s.platform.print(shown > 9 ? "+" : "  ");
+
+    s.replyText.clear();
+    s.replyAwaited = 0;
+}
+
+void showMode(PanelState& s) {
+    int command = 0;
+    const char* label = nullptr;
+    switch (s.modeCode) {
+        case kModeLsb:
+            command = 1;
+            label = "LSB ";
+            break;
+        case kModeUsb:
+            command = 2;
+            label = "USB ";
+            break;
+        case kModeCw:
+            command = 3;
+            label = "CW   ";
+            break;
+        case kModeAm:
+            command = 5;
+            label = "AM   ";
+            break;
+        case kModeFmNarrow:
+            command = 4;
+            label = "FMN  ";
+            break;
+        case kModeFm:
+            command = 4;
+            label = "FM   ";
+            break;
+        default:
+            // No mode of ours: nothing to show and no command to give the radio.
+            return;
+    }
+
+    s.platform.moveTo(50, 45);
+    s.platform.print(label);
+    s.commandText = s.modeCommands[command];
+    if (s.suppressModeSend == 0) {
+        sendCommand(s);
+    }
+
+    if (s.modeCode == kModeFmNarrow || s.modeCode == kModeFm) {
+        // Menu 21 holds the FM deviation the radio uses for this mode.
+        sendCommand(s, "MN021");
+        sendCommand(s, s.modeCode == kModeFmNarrow ? "MP050" : "MP100");
+        sendCommand(s, "MN255");
+    }
+
+    if (s.modeCode == kModeFmNarrow && (s.bandIndex == 10 || s.bandIndex == 11)) {
+        readIconStatus(s);
+        if (s.repeaterState != 0) {
+            setRepeaterOffset(s);
+        }
+    }
+    s.inputMode = InputMode::Idle;
+}
+
+void showFunctions(PanelState& s) {
+    struct Field {
+        int PanelState::*on;
+        int x;
+        const char* label;
+        int blanks;
+    };
+    static constexpr Field fields[] = {
+        {&PanelState::preampOn, 50, "preamp ", 12}, {&PanelState::attenuatorOn, 180, "att", 5},
+        {&PanelState::nbOn, 250, "nb", 4},          {&PanelState::nrOn, 320, "nr", 3},
+        {&PanelState::notchOn, 380, "notch", 9},    {&PanelState::apfOn, 480, "apf", 6},
+    };
+
+    Platform& p = s.platform;
+    p.setFont(kFace, 20, 20);
+    for (const Field& f : fields) {
+        p.moveTo(f.x, 250);
+        if (s.*f.on == 1) {
+            p.print(f.label);
+        } else {
+            p.print(std::string(static_cast<std::size_t>(f.blanks), ' '));
+        }
+    }
+    p.setFont(kFace, 50, 700);
+}
 
 }  // namespace vorlin

@@ -1,11 +1,92 @@
 #include "keys/status_poll.h"
 
+#include <string>
+
+#include "display/status_window.h"
+#include "link/cat.h"
+#include "link/debug_log.h"
+#include "link/pass_through.h"
+#include "speech/spoken_values.h"
+
 namespace vorlin {
 
-void pollTick(PanelState& s) { (void)s; }
+namespace {
+
+// Replies in a row with nothing waiting before the link counts as lost.
+constexpr int kMaxMissedReplies = 19;
+
+// An "SW" reply: the SWR in tenths. While transmitting (after the first
+// readings, which may still carry the receive value) only a higher reading
+// replaces the held one.
+void takeSwrReply(PanelState& s) {
+    const std::string reading = s.replyText.mid(3, 3);
+    if (s.transmitState > 0 && s.swrSkip == 0) {
+        if (numberOf(s.swrText) < numberOf(reading)) {
+            s.swrText = reading;
+        }
+    } else {
+        s.swrText = reading;
+    }
+    if (s.swrReport > 0) {
+        speakSwr(s);
+    }
+    if (s.swrSkip > 0) {
+        --s.swrSkip;
+    }
+}
+
+}  // namespace
+
+void pollTick(PanelState& s) {
+    if (s.pollSuspended == 1) {
+        return;
+    }
+    if (s.replyAwaited == 1) {
+        if (s.platform.comBytesWaiting(s.radioPort) <= 0) {
+            s.replyAwaited = 0;
+            if (++s.missedReplies > kMaxMissedReplies) {
+                s.connected = 0;
+                s.missedReplies = kMaxMissedReplies;
+            }
+            return;
+        }
+        s.missedReplies = 0;
+        std::string bytes;
+        s.platform.comRead(s.radioPort, bytes, 255);
+        s.replyText = bytes;
+        writeDebugRecord(s, "RX=", s.replyText.view());
+        if (s.replyText.startsWith("FA") || s.replyText.startsWith("FB")) {
+            showFrequencies(s);
+        } else if (s.replyText.startsWith("BG")) {
+            showSMeter(s);
+        } else if (s.replyText.startsWith("SW")) {
+            takeSwrReply(s);
+        }
+    }
+
+    if (s.relayPort > 0) {
+        relayPassThrough(s);
+    }
+    if (s.replyAwaited != 0) {
+        return;
+    }
+
+    if (s.pollPhase == 0) {
+        s.commandText = s.splitState > 0 ? "FB" : "FA";
+    } else {
+        s.commandText = (s.tuning == 1 || s.transmitState > 0) ? "SW" : "BG";
+    }
+    s.pollPhase = 1 - s.pollPhase;
+    sendCommand(s);
+    s.replyAwaited = 1;
+}
 
 bool meterKey(PanelState& s) {
-    (void)s;
+    if (s.tuning == 1 || s.transmitState > 0) {
+        speakSwr(s);
+        return false;
+    }
+    speakSMeter(s);
     return true;
 }
 
