@@ -1,5 +1,8 @@
 #include "finder/port_finder.h"
 
+#include <string>
+#include <vector>
+
 #include "speech/prompt_player.h"
 
 namespace vorlin {
@@ -60,26 +63,58 @@ bool readOldConfiguration(FinderState& f) {
     return true;
 }
 
+// The lines the new file is to hold: the found port and rate, then the old
+// lines 3..19 that are not empty.
+std::vector<std::string> newConfigurationLines(FinderState& f) {
+    std::vector<std::string> lines;
+    f.lineText = "com=" + std::to_string(f.foundPort);
+    lines.push_back(f.lineText);
+    f.lineText = "speed=" + std::to_string(f.foundBaud);
+    lines.push_back(f.lineText);
+    for (int n = 3; n <= kConfigLineCount; ++n) {
+        if (!f.configLines[n].empty()) {
+            lines.push_back(f.configLines[n]);
+        }
+    }
+    return lines;
+}
+
+// A write error (a full disk) is not reported line by line, so the new file
+// is read back before it may take the old one's place.
+bool fileHolds(FinderState& f, const std::string& name, const std::vector<std::string>& lines) {
+    int handle = 0;
+    if (!f.platform.openText(handle, name, 'R')) {
+        return false;
+    }
+    bool same = true;
+    for (const auto& expected : lines) {
+        if (!f.platform.readLine(handle, f.lineText) || f.lineText != expected) {
+            same = false;
+            break;
+        }
+    }
+    if (same && f.platform.readLine(handle, f.lineText)) {
+        same = false;
+    }
+    f.platform.closeText(handle);
+    return same;
+}
+
 // Writes the new configuration beside the old one and renames it over the
 // old file, so that the old file is either replaced whole or left as it was.
 bool writeNewConfiguration(FinderState& f) {
     const std::string temporaryName = f.configName + ".new";
+    const std::vector<std::string> lines = newConfigurationLines(f);
     f.configFile = 0;
     if (!f.platform.openText(f.configFile, temporaryName, 'W')) {
         f.configFile = 0;
         return false;
     }
-    f.lineText = "com=" + std::to_string(f.foundPort);
-    f.platform.writeLine(f.configFile, f.lineText);
-    f.lineText = "speed=" + std::to_string(f.foundBaud);
-    f.platform.writeLine(f.configFile, f.lineText);
-    for (int n = 3; n <= kConfigLineCount; ++n) {
-        if (!f.configLines[n].empty()) {
-            f.platform.writeLine(f.configFile, f.configLines[n]);
-        }
+    for (const auto& line : lines) {
+        f.platform.writeLine(f.configFile, line);
     }
     f.platform.closeText(f.configFile);
-    if (!f.platform.renameFile(temporaryName, f.configName)) {
+    if (!fileHolds(f, temporaryName, lines) || !f.platform.renameFile(temporaryName, f.configName)) {
         f.platform.deleteFile(temporaryName);
         return false;
     }

@@ -241,6 +241,35 @@ TEST(ConfigurationUpdate, WhenTheNewFileCannotBeMadeTheOldOneStaysAndInvalidIsSp
     }
 }
 
+// A disk that fills up after a number of lines: later writes are lost
+// without a word, as a buffered write to a full disk is.
+struct FullDiskPlatform : FakePlatform {
+    int linesLeft = 0;
+    void writeLine(int handle, std::string_view text) override {
+        if (linesLeft > 0) {
+            --linesLeft;
+            FakePlatform::writeLine(handle, text);
+        }
+    }
+};
+
+TEST(ConfigurationUpdate, ANewFileCutShortByAFullDiskNeverReplacesTheOldOne) {
+    for (int linesWritten : {0, 1, 2, 7}) {
+        SCOPED_TRACE(linesWritten);
+        FullDiskPlatform fake;
+        fake.linesLeft = linesWritten;
+        fake.files["vor-lin.cfg"] = kPanelFile;
+        FinderState f{fake};
+        f.scanResult = 1;
+        f.foundPort = 3;
+        f.foundBaud = 38400;
+        updateConfiguration(f);
+        EXPECT_EQ(fake.files, (Files{{"vor-lin.cfg", kPanelFile}}));
+        const Lines said = fake.said();
+        EXPECT_EQ(Lines(said.end() - 3, said.end()), (Lines{"delay", "invalid", "cfuep"}));
+    }
+}
+
 TEST(ConfigurationUpdate, AStaleNewFileFromAnEarlierRunIsReplaced) {
     FakePlatform fake;
     fake.files["vor-lin.cfg"] = kPanelFile;
