@@ -1,0 +1,559 @@
+// radiosim: a simulated Elecraft K3, KX2 or KX3 on a pseudo-terminal, for
+// trying the panel without a radio and for the end-to-end tests.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sim_radio.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t silentBySignal = 0;
+
+void onStop(int) {
+    stopRequested = 1;
+}
+void onSilent(int) {
+    silentBySignal = 1;
+}
+void onAnswer(int) {
+    silentBySignal = 0;
+}
+
+const char* kUsage =
+    "Usage: radiosim [options]\n"
+    "A simulated Elecraft K3, KX2 or KX3 on a pseudo-terminal. It links\n"
+    "DIR/dosdevices/comN to the radio's side, so a program started in DIR finds the\n"
+    "radio on COM N, and answers the radio's CAT commands until it is stopped\n"
+    "(Ctrl-C or SIGTERM), when it removes the links it made.\n"
+    "\n"
+    "Options:\n"
+    "  --model K3|KX2|KX3     the radio (default KX3)\n"
+    "  --dir DIR              folder that gets dosdevices/ (default: current folder)\n"
+    "  --com N                COM port number of the radio (default 1)\n"
+    "  --baud RATE            answer only while the port is set to RATE baud; bytes\n"
+    "                         sent at any other rate are ignored (default: any rate)\n"
+    "  --log FILE             write every command received, one a line (\";\" included);\n"
+    "                         lines starting with \"#\" are notes (ignored bytes, faults)\n"
+    "  --relay-com N          also make a null-modem cable for the pass-through port:\n"
+    "                         DIR/dosdevices/comN is one end (the panel's)\n"
+    "  --relay-client PATH    the other end of that cable, for a CAT program\n"
+    "                         (default DIR/relay-client)\n"
+    "  --freq HZ              start frequency of both VFOs (default 14074000)\n"
+    "  --smeter N             S-meter reading \"BGnn\" (default 5)\n"
+    "  --swr N                SWR reading while transmitting or tuning, times ten\n"
+    "                         (default 13, that is 1.3)\n"
+    "  --fault KIND           misbehave (may be given more than once):\n"
+    "                           silent   read commands, never answer\n"
+    "                           slow     answer after --delay-ms\n"
+    "                           garbage  answer with line noise instead of the answer\n"
+    "                           noise    send line noise before every answer\n"
+    "                           split    send every answer in two parts, --delay-ms apart\n"
+    "                           hangup   after --hangup-after commands, drop the line\n"
+    "                                    (the port hangs up) and end\n"
+    "  --delay-ms N           delay for slow and split (default 300 and 30)\n"
+    "  --hangup-after N       commands before the hang-up (default 20)\n"
+    "  --help                 this text\n"
+    "\n"
+    "While it runs: SIGUSR1 makes the radio silent, SIGUSR2 makes it answer again\n"
+    "(kill -USR1 PID), to try a lost link.\n"
+    "\n"
+    "Example, to try the panel without a radio (in the panel's working folder):\n"
+    "  radiosim --model KX3 --com 1 &\n"
+    "  vorlin\n";
+
+struct Options {
+    radiosim::Model model = radiosim::Model::KX3;
+    fs::path dir = ".";
+    int com = 1;
+    long baud = 0;
+    std::string logPath;
+    int relayCom = 0;
+    std::string relayClient;
+    long freq = 14074000;
+    int sMeter = 5;
+    int swr = 13;
+    bool silent = false, slow = false, garbage = false, noise = false, split = false, hangup = false;
+    int delayMs = -1;
+    int hangupAfter = 20;
+};
+
+[[noreturn]] void usageError(const std::string& message) {
+    std::fprintf(stderr, "radiosim: %s\n(radiosim --help lists the options)\n", message.c_str());
+    std::exit(2);
+}
+
+long numberArgument(const std::string& option, const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 0) {
+        usageError(option + " wants a whole number, not \"" + text + "\"");
+    }
+    return value;
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool hasValue = false;
+        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasValue = true;
+        }
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                usageError("unknown option or missing value: " + arg);
+            }
+            value = argv[++i];
+        }
+        const char* v = value.c_str();
+        if (arg == "--model") {
+            if (!radiosim::parseModel(value, o.model)) {
+                usageError("--model is K3, KX2 or KX3, not \"" + value + "\"");
+            }
+        } else if (arg == "--dir") {
+            o.dir = value;
+        } else if (arg == "--com") {
+            o.com = static_cast<int>(numberArgument(arg, v));
+        } else if (arg == "--baud") {
+            o.baud = numberArgument(arg, v);
+        } else if (arg == "--log") {
+            o.logPath = value;
+        } else if (arg == "--relay-com") {
+            o.relayCom = static_cast<int>(numberArgument(arg, v));
+        } else if (arg == "--relay-client") {
+            o.relayClient = value;
+        } else if (arg == "--freq") {
+            o.freq = numberArgument(arg, v);
+        } else if (arg == "--smeter") {
+            o.sMeter = static_cast<int>(numberArgument(arg, v));
+        } else if (arg == "--swr") {
+            o.swr = static_cast<int>(numberArgument(arg, v));
+        } else if (arg == "--delay-ms") {
+            o.delayMs = static_cast<int>(numberArgument(arg, v));
+        } else if (arg == "--hangup-after") {
+            o.hangupAfter = static_cast<int>(numberArgument(arg, v));
+        } else if (arg == "--fault") {
+            if (value == "silent") {
+                o.silent = true;
+            } else if (value == "slow") {
+                o.slow = true;
+            } else if (value == "garbage") {
+                o.garbage = true;
+            } else if (value == "noise") {
+                o.noise = true;
+            } else if (value == "split") {
+                o.split = true;
+            } else if (value == "hangup") {
+                o.hangup = true;
+            } else {
+                usageError("unknown fault \"" + value + "\"");
+            }
+        } else {
+            usageError("unknown option " + arg);
+        }
+    }
+    if (o.com < 1 || o.com > 256 || o.relayCom < 0 || o.relayCom > 256) {
+        usageError("COM port numbers are 1 to 256");
+    }
+    if (o.relayCom == o.com) {
+        usageError("--relay-com must differ from --com");
+    }
+    if (o.relayCom > 0 && o.relayClient.empty()) {
+        o.relayClient = (o.dir / "relay-client").string();
+    }
+    return o;
+}
+
+// One pseudo-terminal: the master stays with the simulator; the slave is
+// held open too, in raw mode, so that the line does not echo before the
+// program opens it and the master never sees a hang-up between programs.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string slavePath;
+
+    bool open() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+            return false;
+        }
+        const char* name = ptsname(master);
+        if (name == nullptr) {
+            return false;
+        }
+        slavePath = name;
+        slave = ::open(name, O_RDWR | O_NOCTTY);
+        if (slave < 0) {
+            return false;
+        }
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        cfsetispeed(&t, B9600);
+        cfsetospeed(&t, B9600);
+        tcsetattr(slave, TCSANOW, &t);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        return true;
+    }
+    void close() {
+        if (master >= 0) {
+            ::close(master);
+        }
+        if (slave >= 0) {
+            ::close(slave);
+        }
+        master = slave = -1;
+    }
+};
+
+long baudOf(speed_t speed) {
+    static const std::pair<speed_t, long> table[] = {
+        {B300, 300},     {B600, 600},     {B1200, 1200},   {B2400, 2400},     {B4800, 4800},    {B9600, 9600},
+        {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
+    for (const auto& [code, rate] : table) {
+        if (code == speed) {
+            return rate;
+        }
+    }
+    return 0;
+}
+
+// The rate the program on the other side set: the master reports the
+// slave's line settings.
+long currentBaud(int master) {
+    termios t{};
+    if (tcgetattr(master, &t) != 0) {
+        return 0;
+    }
+    return baudOf(cfgetospeed(&t));
+}
+
+class Links {
+public:
+    // Points `link` at `target`, replacing what was there, in one rename.
+    bool make(const fs::path& link, const std::string& target) {
+        std::error_code ec;
+        if (!link.parent_path().empty()) {
+            fs::create_directories(link.parent_path(), ec);
+        }
+        fs::path temporary = link;
+        temporary += ".radiosim-" + std::to_string(getpid());
+        fs::remove(temporary, ec);
+        fs::create_symlink(target, temporary, ec);
+        if (ec) {
+            std::fprintf(stderr, "radiosim: cannot make %s: %s\n", link.c_str(), ec.message().c_str());
+            return false;
+        }
+        fs::rename(temporary, link, ec);
+        if (ec) {
+            std::fprintf(stderr, "radiosim: cannot make %s: %s\n", link.c_str(), ec.message().c_str());
+            fs::remove(temporary, ec);
+            return false;
+        }
+        made_.push_back({link, target});
+        return true;
+    }
+    // Removes the links that still point where this simulator put them.
+    void removeAll() {
+        for (const auto& [link, target] : made_) {
+            std::error_code ec;
+            if (fs::is_symlink(link, ec) && fs::read_symlink(link, ec) == target) {
+                fs::remove(link, ec);
+            }
+        }
+        made_.clear();
+    }
+
+private:
+    std::vector<std::pair<fs::path, std::string>> made_;
+};
+
+struct Pending {
+    Clock::time_point due;
+    std::string bytes;
+};
+
+class Simulator {
+public:
+    Simulator(const Options& options) : o_(options), radio_(options.model) {
+        radio_.state().vfoA = o_.freq;
+        radio_.state().vfoB = o_.freq;
+        radio_.state().sMeter = o_.sMeter;
+        radio_.state().swr = o_.swr;
+    }
+
+    int run() {
+        if (!o_.logPath.empty()) {
+            log_ = std::fopen(o_.logPath.c_str(), "a");
+            if (log_ == nullptr) {
+                std::fprintf(stderr, "radiosim: cannot write the log %s: %s\n", o_.logPath.c_str(),
+                             std::strerror(errno));
+                return 1;
+            }
+        }
+        if (!radioPty_.open()) {
+            std::fprintf(stderr, "radiosim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+            return 1;
+        }
+        if (o_.relayCom > 0) {
+            if (!panelEnd_.open() || !clientEnd_.open()) {
+                std::fprintf(stderr, "radiosim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+                return 1;
+            }
+            if (!links_.make(o_.relayClient, clientEnd_.slavePath) ||
+                !links_.make(comLink(o_.relayCom), panelEnd_.slavePath)) {
+                links_.removeAll();
+                return 1;
+            }
+        }
+        // The radio's own link last: its appearance means the simulator is ready.
+        if (!links_.make(comLink(o_.com), radioPty_.slavePath)) {
+            links_.removeAll();
+            return 1;
+        }
+        std::printf("radiosim: %s on COM%d (%s -> %s)", radiosim::modelName(o_.model), o_.com,
+                    comLink(o_.com).c_str(), radioPty_.slavePath.c_str());
+        if (o_.baud > 0) {
+            std::printf(", answering at %ld baud only", o_.baud);
+        }
+        std::printf("\n");
+        if (o_.relayCom > 0) {
+            std::printf("radiosim: pass-through cable COM%d (%s) <-> %s\n", o_.relayCom,
+                        comLink(o_.relayCom).c_str(), o_.relayClient.c_str());
+        }
+        std::fflush(stdout);
+
+        int result = loop();
+        links_.removeAll();
+        radioPty_.close();
+        panelEnd_.close();
+        clientEnd_.close();
+        if (log_ != nullptr) {
+            std::fclose(log_);
+        }
+        return result;
+    }
+
+private:
+    fs::path comLink(int n) const { return o_.dir / "dosdevices" / ("com" + std::to_string(n)); }
+
+    void note(const std::string& line) {
+        if (log_ != nullptr) {
+            std::fprintf(log_, "%s\n", line.c_str());
+            std::fflush(log_);
+        }
+    }
+
+    static std::string printable(const std::string& bytes) {
+        std::string out;
+        for (unsigned char c : bytes) {
+            if (c >= 32 && c < 127) {
+                out += static_cast<char>(c);
+            } else {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", c);
+                out += hex;
+            }
+        }
+        return out;
+    }
+
+    std::string lineNoise(size_t length) {
+        std::uniform_int_distribution<int> byte(0, 255);
+        std::string junk;
+        while (junk.size() < length) {
+            char c = static_cast<char>(byte(random_));
+            if (c != ';') {
+                junk += c;
+            }
+        }
+        return junk;
+    }
+
+    void answer(const std::string& command) {
+        if (command.empty()) {
+            return;  // ";;" and the ";;;" that ends any partial command
+        }
+        note(command + ";");
+        ++commandsSeen_;
+        if (o_.hangup && commandsSeen_ >= o_.hangupAfter) {
+            hangupNow_ = true;
+            return;
+        }
+        std::string reply = radio_.handle(command);
+        if (reply.empty()) {
+            return;
+        }
+        if (o_.silent || silentBySignal) {
+            return;
+        }
+        if (o_.garbage) {
+            reply = lineNoise(reply.size());
+        }
+        if (o_.noise) {
+            reply = lineNoise(3) + reply;
+        }
+        Clock::time_point due = Clock::now();
+        if (o_.slow) {
+            due += std::chrono::milliseconds(o_.delayMs >= 0 ? o_.delayMs : 300);
+        }
+        if (o_.split && reply.size() > 1) {
+            size_t half = reply.size() / 2;
+            queue_.push_back({due, reply.substr(0, half)});
+            queue_.push_back(
+                {due + std::chrono::milliseconds(o_.delayMs >= 0 ? o_.delayMs : 30), reply.substr(half)});
+        } else {
+            queue_.push_back({due, reply});
+        }
+    }
+
+    void readRadio() {
+        char buffer[512];
+        ssize_t n = ::read(radioPty_.master, buffer, sizeof buffer);
+        if (n <= 0) {
+            return;
+        }
+        std::string bytes(buffer, static_cast<size_t>(n));
+        if (o_.baud > 0) {
+            long rate = currentBaud(radioPty_.master);
+            if (rate != o_.baud) {
+                // At the wrong rate a real radio sees framing errors, not commands.
+                note("# ignored at " + std::to_string(rate) + " baud: " + printable(bytes));
+                partial_.clear();
+                return;
+            }
+        }
+        for (char c : bytes) {
+            if (c == ';') {
+                answer(partial_);
+                partial_.clear();
+            } else if (partial_.size() < 256) {
+                partial_ += c;
+            }
+        }
+    }
+
+    void flushDue() {
+        const auto now = Clock::now();
+        while (!queue_.empty() && queue_.front().due <= now) {
+            const std::string& bytes = queue_.front().bytes;
+            ssize_t written = ::write(radioPty_.master, bytes.data(), bytes.size());
+            (void)written;  // a full line drops the answer, as a real serial line would
+            queue_.pop_front();
+        }
+    }
+
+    static void copy(int from, int to) {
+        char buffer[512];
+        ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n > 0) {
+            ssize_t written = ::write(to, buffer, static_cast<size_t>(n));
+            (void)written;
+        }
+    }
+
+    int loop() {
+        bool wasSilent = false;
+        while (!stopRequested) {
+            if (silentBySignal != wasSilent) {
+                wasSilent = silentBySignal;
+                note(wasSilent ? "# silent" : "# answering");
+            }
+            if (hangupNow_) {
+                note("# hang-up");
+                return 0;
+            }
+            int timeout = 200;
+            if (!queue_.empty()) {
+                auto wait =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(queue_.front().due - Clock::now());
+                timeout = static_cast<int>(std::clamp<long>(wait.count() + 1, 0, 200));
+            }
+            pollfd fds[3] = {
+                {radioPty_.master, POLLIN, 0}, {panelEnd_.master, POLLIN, 0}, {clientEnd_.master, POLLIN, 0}};
+            const nfds_t count = o_.relayCom > 0 ? 3 : 1;
+            int ready = ::poll(fds, count, timeout);
+            if (ready < 0 && errno != EINTR) {
+                std::perror("radiosim: poll");
+                return 1;
+            }
+            if (ready > 0) {
+                if (fds[0].revents & POLLIN) {
+                    readRadio();
+                }
+                if (count == 3 && (fds[1].revents & POLLIN)) {
+                    copy(panelEnd_.master, clientEnd_.master);
+                }
+                if (count == 3 && (fds[2].revents & POLLIN)) {
+                    copy(clientEnd_.master, panelEnd_.master);
+                }
+            }
+            flushDue();
+        }
+        return 0;
+    }
+
+    Options o_;
+    radiosim::SimRadio radio_;
+    Pty radioPty_, panelEnd_, clientEnd_;
+    Links links_;
+    FILE* log_ = nullptr;
+    std::string partial_;
+    std::deque<Pending> queue_;
+    std::mt19937 random_{12345};
+    int commandsSeen_ = 0;
+    bool hangupNow_ = false;
+};
+
+void installSignals() {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: poll returns at once
+    action.sa_handler = onStop;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    action.sa_handler = onSilent;
+    sigaction(SIGUSR1, &action, nullptr);
+    action.sa_handler = onAnswer;
+    sigaction(SIGUSR2, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = parseOptions(argc, argv);
+    installSignals();
+    Simulator simulator(options);
+    return simulator.run();
+}
