@@ -4,34 +4,17 @@
 
 #include "display/status_window.h"
 #include "link/cat.h"
+#include "link/radio_commands.h"
 #include "speech/speech.h"
 
 namespace vorlin {
 
 namespace {
 
-constexpr int kNrIcon = 4;     // display icon byte: noise reduction
-constexpr int kNotchIcon = 2;  // display icon byte: notch
 constexpr int kMaxDisplayReads = 9;
 
 bool isKnownModel(int model) {
     return model == kModelK3 || model == kModelKx2 || model == kModelKx3;
-}
-
-// The front-panel switch that toggles noise reduction on each model.
-const char* noiseReductionSwitch(int model) {
-    return model == kModelK3 ? "SWT34" : "SWH19";
-}
-
-const char* notchSwitch(int model) {
-    switch (model) {
-        case kModelK3:
-            return "SWT32";
-        case kModelKx2:
-            return "SWH27";
-        default:
-            return "SWH20";
-    }
 }
 
 // The icon byte of a display reply: its twelfth character; 0 when shorter.
@@ -91,11 +74,11 @@ void toggleNoiseReduction(PanelState& s) {
         return;
     }
     const bool kx2 = s.radioModel == kModelKx2;
-    const std::string press = noiseReductionSwitch(s.radioModel);
+    const std::string press(radio::noiseReductionSwitch(s.radioModel));
     int reads = 0;
     bool gaveUp = false;
     if (!kx2) {
-        sendCommand(s, "K31");
+        sendCommand(s, radio::extendedModeOn(s.radioModel));
         s.pollSuspended = 1;
     }
     sendCommand(s, press);
@@ -110,7 +93,7 @@ void toggleNoiseReduction(PanelState& s) {
             if (!s.replyText.startsWith("DS")) {
                 continue;
             }
-            const int on = (iconByte(s.replyText) & kNrIcon) != 0 ? 1 : 0;
+            const int on = (iconByte(s.replyText) & radio::kIconNoiseReduction) != 0 ? 1 : 0;
             if (on == s.nrOn) {
                 sendCommand(s, press);
                 continue;
@@ -130,7 +113,7 @@ void toggleNoiseReduction(PanelState& s) {
             return;
         }
     }
-    sendCommand(s, "K30");
+    sendCommand(s, radio::extendedModeOff(s.radioModel));
 }
 
 void toggleApfNotch(PanelState& s) {
@@ -139,19 +122,19 @@ void toggleApfNotch(PanelState& s) {
         return;
     }
     const bool kx2 = s.radioModel == kModelKx2;
-    const std::string press = notchSwitch(s.radioModel);
+    const std::string press(radio::notchSwitch(s.radioModel));
     int reads = 0;
     int on = 0;
     s.pollSuspended = 1;
     if (!kx2) {
-        sendCommand(s, "K31");
+        sendCommand(s, radio::extendedModeOn(s.radioModel));
     }
     sendCommand(s, press);
     if (!kx2) {
         while (true) {
             readDisplay(s);
             ++reads;
-            on = (iconByte(s.replyText) & kNotchIcon) != 0 ? 1 : 0;
+            on = (iconByte(s.replyText) & radio::kIconNotch) != 0 ? 1 : 0;
             if (on == s.notchOn && reads < kMaxDisplayReads) {
                 sendCommand(s, press);
                 continue;
@@ -170,7 +153,7 @@ void toggleApfNotch(PanelState& s) {
     playPrompt(s, on == 1 ? "on" : "off");
     s.notchOn = on;
     s.pollSuspended = 0;
-    sendCommand(s, "K30");
+    sendCommand(s, radio::extendedModeOff(s.radioModel));
     showFunctions(s);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "link/cat.h"
+#include "link/radio_commands.h"
 #include "speech/speech.h"
 
 namespace vorlin {
@@ -14,15 +15,9 @@ constexpr int kBand6m = 11;
 constexpr int kMaxCorrections = 9;
 constexpr int kMaxUnansweredQueries = 5;
 
-// The offset switch; the KX2's own switch is used only when stepping the
-// offset there, an offset found showing is cleared with this one.
-const char* offsetSwitch(int model) {
-    return model == kModelKx3 ? "SWH14" : "SWH17";
-}
-
 // A second press goes out without storing the command again, so it carries a
 // second ";" (an empty command the radio ignores).
-void pressTwice(PanelState& s, const char* command) {
+void pressTwice(PanelState& s, std::string_view command) {
     sendCommand(s, command);
     sendCommand(s);
 }
@@ -38,12 +33,12 @@ void setRepeaterOffset(PanelState& s) {
     readIconStatus(s);
 
     if (s.radioModel != kModelKx2) {
-        const char* press = offsetSwitch(s.radioModel);
+        const std::string_view press = radio::repeaterOffsetSwitch(s.radioModel);
         if (s.repeaterState == 0) {
             // Only 10 m and 6 m have an offset to prepare; elsewhere the
             // radio's own setting is used as it is.
             if (s.bandIndex == kBand10m) {
-                sendCommand(s, "RO-0100");
+                sendCommand(s, radio::kTenMetreOffset);
             } else if (s.bandIndex == kBand6m) {
                 sendCommand(s, "RO" + s.repeaterOffsetText);
             }
@@ -66,10 +61,10 @@ void setRepeaterOffset(PanelState& s) {
         sendCommand(s, "MP100");
         sendCommand(s, "MN255");
         if (s.repeaterState == 0) {
-            sendCommand(s, "SWH18");
+            sendCommand(s, radio::kKx2RepeaterOffsetSwitch);
             s.repeaterState = 1;
         } else {
-            pressTwice(s, "SWH18");
+            pressTwice(s, radio::kKx2RepeaterOffsetSwitch);
             s.repeaterState = s.repeaterState == 1 ? 2 : 1;
         }
     }
@@ -108,11 +103,11 @@ void readIconStatus(PanelState& s) {
             continue;
         }
         // Fourth status byte: its two low bits show a "+" or "-" offset.
-        const int offsetBits = static_cast<unsigned char>(s.replyText.at(at + 5)) & 3;
+        const int offsetBits = static_cast<unsigned char>(s.replyText.at(at + 5)) & radio::kIconOffsetMask;
         if (offsetBits == 0) {
             return;
         }
-        const char* press = offsetSwitch(s.radioModel);
+        const std::string_view press = radio::repeaterOffsetSwitch(s.radioModel);
         if (s.repeaterState == 1) {
             pressTwice(s, press);
         } else {
