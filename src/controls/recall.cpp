@@ -1,9 +1,226 @@
 #include "controls/recall.h"
 
+#include <climits>
+#include <string>
+
+#include "controls/on_off.h"
+#include "controls/repeater.h"
+#include "display/status_window.h"
+#include "link/cat.h"
+#include "link/radio_commands.h"
+#include "speech/speech.h"
+#include "speech/spoken_values.h"
+
 namespace vorlin {
 
-void recallBandRecord(PanelState& s) { (void)s; }
+namespace {
 
-void handleDigitKey(PanelState& s) { (void)s; }
+constexpr int kStore = 1;
+constexpr int kRecall = 2;
+
+bool hasBandRecord(int band) {
+    return band >= 1 && band <= 12;
+}
+
+// "FA" (or "FB" for vfoBText) and eleven digits: the form a frequency reply
+// leaves once the display has shown it.
+bool isFrequencyReply(const Text& text, bool vfoB) {
+    if (text.length() != 13 || !(text.startsWith("FA") || (vfoB && text.startsWith("FB")))) {
+        return false;
+    }
+    for (int i = 3; i <= 13; ++i) {
+        if (text.at(i) < '0' || text.at(i) > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A channel's band from the whole MHz of its frequency; 99 outside the
+// bands. Unlike the band table, 54 MHz still counts as 6 m.
+int bandOfChannelMhz(int mhz) {
+    switch (mhz) {
+        case 1:
+            return 1;
+        case 3:
+            return 2;
+        case 5:
+            return 3;
+        case 7:
+            return 4;
+        case 10:
+            return 5;
+        case 14:
+            return 6;
+        case 18:
+            return 7;
+        case 21:
+            return 8;
+        case 24:
+            return 9;
+        case 28:
+        case 29:
+            return 10;
+        default:
+            break;
+    }
+    if (mhz >= 50 && mhz <= 54) {
+        return 11;
+    }
+    return kNoBand;
+}
+
+// The preamplifier ends as the record's last character says: togglePreamp
+// inverts preampOn, so it is set to the opposite first.
+void applyPreamp(PanelState& s, const Text& record) {
+    s.preampOn = record.right(1) == "0" ? 1 : 0;
+    togglePreamp(s);
+}
+
+void storeChannel(PanelState& s, int slot) {
+    s.channelAction = 0;
+    // Before the first frequency reply the VFO texts hold bare digits; a
+    // record made from them would put every field in the wrong place.
+    if (!isFrequencyReply(s.vfoAText, false) || !isFrequencyReply(s.vfoBText, true)) {
+        speakDigits(s, std::to_string(slot));
+        playPrompt(s, "invalid");
+        return;
+    }
+    const std::string mode = std::to_string(s.modeCode);
+    const std::string band = std::to_string(s.bandIndex);
+    std::string record;
+    record += s.repeaterState == 0 ? '0' : '1';
+    record += mode.back();
+    record += s.bandIndex > 9 ? '1' : '0';
+    record += band.back();
+    record += s.vfoAText.view();
+    record += s.vfoBText.view();
+    // The band's preamplifier digit; outside the bands there is no record,
+    // and the preamplifier's present state stands in for it.
+    if (hasBandRecord(s.bandIndex) && !s.bandRecords[s.bandIndex].empty()) {
+        record += s.bandRecords[s.bandIndex].right(1);
+    } else {
+        record += s.preampOn == 1 ? '1' : '0';
+    }
+    s.channelRecords[slot] = record;
+    speakDigits(s, std::to_string(slot));
+    playPrompt(s, "ok");
+}
+
+void recallChannel(PanelState& s, int slot) {
+    s.channelAction = 0;
+    if (s.splitState > 0) {
+        s.splitState = 0;
+        sendCommand(s, radio::kTransmitOnVfoA);
+    }
+    if (s.repeaterState > 0) {
+        sendCommand(s, radio::repeaterOffsetSwitch(s.radioModel));
+        if (s.repeaterState == 1) {
+            sendCommand(s);  // the second press, sent as it stands
+        }
+        s.repeaterState = 0;
+    }
+    speakDigits(s, std::to_string(slot));
+    const Text record = s.channelRecords[slot];
+    if (record.at(1) == '9') {
+        playPrompt(s, "invalid");
+        return;
+    }
+    playPrompt(s, "ok");
+    s.channelCursor = slot;
+    sendCommand(s, record.mid(5, 13));
+    const Text digits = record.mid(7, 11);
+    s.frequencyText = digits.mid(2, 4) + "." + digits.mid(6, 6);
+    speakFrequency(s);
+    s.bandIndex = bandOfChannelMhz(numberOf(record.mid(10, 2)));
+    s.modeCode = numberOf(record.mid(2, 1));
+    showMode(s);
+    speakMode(s);
+    if (record.at(1) == '1') {
+        setRepeaterOffset(s);
+    }
+    applyPreamp(s, record);
+}
+
+void bandByDigit(PanelState& s, int digit) {
+    const int band = digit == 0 ? 10 : digit;
+    if (s.radioModel == kModelKx2 && band == 1) {
+        // The KX2 has no 160 m.
+        playPrompt(s, "invalid");
+        s.inputMode = InputMode::Idle;
+        return;
+    }
+    s.bandIndex = band;
+    recallBandRecord(s);
+}
+
+}  // namespace
+
+void recallBandRecord(PanelState& s) {
+    if (s.splitState > 0) {
+        sendCommand(s, radio::kTransmitOnVfoA);
+        s.splitState = 0;
+    }
+    if (s.bandIndex < 1) {
+        s.bandIndex = kGeneralBand;
+    }
+    if (s.bandIndex > 12) {
+        s.bandIndex = 1;
+    }
+    if (s.repeaterState > 0) {
+        setRepeaterOffset(s);
+    }
+    const Text record = s.bandRecords[s.bandIndex];
+    sendCommand(s, "F" + record.mid(3, 12));
+    s.modeCode = numberOf(record.mid(2, 1));
+    showMode(s);
+    if (record.at(1) == '5') {
+        setRepeaterOffset(s);
+    }
+    applyPreamp(s, record);
+    speakBand(s);
+}
+
+void handleDigitKey(PanelState& s) {
+    if (s.keyCode < '0' || s.keyCode > '9') {
+        return;
+    }
+    if (s.inputMode == InputMode::Idle && s.entryArmed == 0 && s.channelAction == 0) {
+        return;
+    }
+    s.commandText.clear();
+    const int digit = s.keyCode - '0';
+    const std::string name(1, static_cast<char>(s.keyCode));
+    if (s.inputMode == InputMode::MenuNumber) {
+        s.menuNumberText += name;
+        playPrompt(s, name);
+        return;
+    }
+    if (s.inputMode == InputMode::MenuValue) {
+        s.menuValueText += name;
+        playPrompt(s, name);
+    }
+    if (s.channelAction == kStore) {
+        s.keyCode = digit;
+        storeChannel(s, digit);
+        return;
+    }
+    if (s.channelAction == kRecall) {
+        s.keyCode = digit;
+        recallChannel(s, digit);
+        return;
+    }
+    if (s.inputMode == InputMode::Idle) {
+        // An entry of more digits than an int holds is already far too long
+        // for a frequency; it is held at the largest value, which Enter refuses.
+        const long long next = static_cast<long long>(s.entryNumber) * 10 + digit;
+        s.entryNumber = next > INT_MAX ? INT_MAX : static_cast<int>(next);
+        playPrompt(s, name);
+        return;
+    }
+    if (s.inputMode == InputMode::Band) {
+        bandByDigit(s, digit);
+    }
+}
 
 }  // namespace vorlin

@@ -1,13 +1,229 @@
 #include "controls/steps.h"
 
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "controls/recall.h"
+#include "link/cat.h"
+#include "memory/band_memory.h"
+#include "speech/speech.h"
+
 namespace vorlin {
 
-void stepUp(PanelState& s) { (void)s; }
+namespace {
 
-void stepDown(PanelState& s) { (void)s; }
+constexpr int kPowerMax = 15;
+constexpr int kRfGainMin = 220;
+constexpr int kRfGainMax = 250;
+constexpr int kAfGainMax = 99;
+constexpr int kNbLevelMax = 15;
+constexpr int kKeyerSpeedMin = 8;
+constexpr int kKeyerSpeedMax = 50;
 
-void setRfGain(PanelState& s) { (void)s; }
+bool isSideband(int mode) {
+    return mode == kModeLsb || mode == kModeUsb;
+}
 
-void setFilterWidth(PanelState& s) { (void)s; }
+// Up and Down in Idle move the frequency; the key chain sends it afterwards.
+// A step that leaves the eleven-digit range is refused and leaves it as it was.
+void stepFrequency(PanelState& s, int direction) {
+    const long long step = s.modeCode == kModeCw ? 500 : 1000;
+    const long long next = s.frequencyHz + direction * step;
+    if (next < 0 || next > INT_MAX) {
+        playPrompt(s, "invalid");
+        return;
+    }
+    s.frequencyHz = static_cast<int>(next);
+}
+
+// The new band's record goes to the radio, and its VFO A frequency becomes
+// the one the key chain resends.
+void applyBand(PanelState& s) {
+    recallBandRecord(s);
+    if (s.bandIndex >= 1 && s.bandIndex <= 12) {
+        s.frequencyHz = numberOf(s.bandRecords[s.bandIndex].mid(4, 11));
+    }
+}
+
+void sendPower(PanelState& s) {
+    sendCommand(s, "PC0" + zeroPadded(s.powerLevel, 2));
+}
+void sendAfGain(PanelState& s) {
+    sendCommand(s, "AG0" + zeroPadded(s.afGain, 2));
+}
+void sendNbLevel(PanelState& s) {
+    sendCommand(s, "NL" + zeroPadded(s.nbLevel, 2) + "00");
+}
+void sendKeyerSpeed(PanelState& s) {
+    sendCommand(s, "KS0" + zeroPadded(s.keyerSpeed, 2));
+}
+
+}  // namespace
+
+void stepUp(PanelState& s) {
+    switch (s.inputMode) {
+        case InputMode::Idle:
+            stepFrequency(s, +1);
+            break;
+        case InputMode::Band:
+            storeBandRecord(s);
+            s.bandIndex += 1;
+            if (s.bandIndex == 12) {
+                s.bandIndex = 1;
+            }
+            if (s.radioModel == kModelKx2 && s.bandIndex == 11) {
+                s.bandIndex = 2;
+            }
+            applyBand(s);
+            break;
+        case InputMode::FilterWidth:
+            s.filterWidth += 10;
+            setFilterWidth(s);
+            if ((isSideband(s.modeCode) && s.filterWidth > 390) ||
+                (s.modeCode == kModeCw && s.filterWidth > 90)) {
+                playPrompt(s, "max");
+            }
+            break;
+        case InputMode::Power:
+            // Only the step past the limit is cut: a higher configured power stays.
+            s.powerLevel += 1;
+            if (s.powerLevel == kPowerMax + 1) {
+                s.powerLevel = kPowerMax;
+            }
+            if (s.powerLevel == kPowerMax) {
+                playPrompt(s, "max");
+            }
+            sendPower(s);
+            break;
+        case InputMode::RfGain:
+            s.rfGain += 2;
+            if (s.rfGain > kRfGainMax) {
+                s.rfGain = kRfGainMax;
+            }
+            if (s.rfGain == kRfGainMax) {
+                playPrompt(s, "max");
+            }
+            setRfGain(s);
+            break;
+        case InputMode::AfGain:
+            s.afGain += 5;
+            if (s.afGain > kAfGainMax) {
+                s.afGain = kAfGainMax;
+            }
+            if (s.afGain == kAfGainMax) {
+                playPrompt(s, "max");
+            }
+            sendAfGain(s);
+            break;
+        case InputMode::NbLevel:
+            s.nbLevel += 1;
+            if (s.nbLevel > kNbLevelMax) {
+                s.nbLevel = kNbLevelMax;
+                playPrompt(s, "max");
+            }
+            sendNbLevel(s);
+            break;
+        case InputMode::Keyer:
+            s.keyerSpeed += 1;
+            if (s.keyerSpeed > kKeyerSpeedMax) {
+                s.keyerSpeed = kKeyerSpeedMax;
+                playPrompt(s, "max");
+            }
+            sendKeyerSpeed(s);
+            break;
+        default:
+            break;
+    }
+}
+
+void stepDown(PanelState& s) {
+    switch (s.inputMode) {
+        case InputMode::Idle:
+            stepFrequency(s, -1);
+            break;
+        case InputMode::Band:
+            storeBandRecord(s);
+            s.bandIndex -= 1;
+            if (s.radioModel == kModelKx2 && s.bandIndex == 1) {
+                s.bandIndex = 10;
+            }
+            applyBand(s);
+            break;
+        case InputMode::FilterWidth:
+            s.filterWidth -= 10;
+            setFilterWidth(s);
+            if ((isSideband(s.modeCode) && s.filterWidth < 110) ||
+                (s.modeCode == kModeCw && s.filterWidth < 30)) {
+                playPrompt(s, "min");
+            }
+            break;
+        case InputMode::Power:
+            s.powerLevel -= 1;
+            if (s.powerLevel == -1) {
+                s.powerLevel = 0;
+            }
+            if (s.powerLevel == 0) {
+                playPrompt(s, "min");
+            }
+            sendPower(s);
+            break;
+        case InputMode::RfGain:
+            s.rfGain -= 2;
+            if (s.rfGain < kRfGainMin) {
+                s.rfGain = kRfGainMin;
+            }
+            if (s.rfGain == kRfGainMin) {
+                playPrompt(s, "min");
+            }
+            setRfGain(s);
+            break;
+        case InputMode::AfGain:
+            s.afGain -= 5;
+            if (s.afGain < 0) {
+                s.afGain = 0;
+            }
+            if (s.afGain == 0) {
+                playPrompt(s, "min");
+            }
+            sendAfGain(s);
+            break;
+        case InputMode::NbLevel:
+            s.nbLevel -= 1;
+            if (s.nbLevel < 0) {
+                s.nbLevel = 0;
+                playPrompt(s, "min");
+            }
+            sendNbLevel(s);
+            break;
+        case InputMode::Keyer:
+            s.keyerSpeed -= 1;
+            if (s.keyerSpeed < kKeyerSpeedMin) {
+                s.keyerSpeed = kKeyerSpeedMin;
+                playPrompt(s, "min");
+            }
+            sendKeyerSpeed(s);
+            break;
+        default:
+            break;
+    }
+}
+
+void setRfGain(PanelState& s) {
+    sendCommand(s, "RG" + zeroPadded(s.rfGain, 3));
+}
+
+void setFilterWidth(PanelState& s) {
+    if (s.modeCode == kModeCw) {
+        s.filterWidth = std::clamp(s.filterWidth, 20, 100);
+    } else if (isSideband(s.modeCode)) {
+        s.filterWidth = std::clamp(s.filterWidth, 100, 400);
+    } else {
+        // AM and FM have no filter limits of their own; keeping the width to
+        // three digits keeps "BW" and its four digits well formed.
+        s.filterWidth = std::clamp(s.filterWidth, 10, 999);
+    }
+    sendCommand(s, "BW" + zeroPadded(s.filterWidth, 4));
+}
 
 }  // namespace vorlin

@@ -1,0 +1,133 @@
+#include "keys/band_keys.h"
+
+#include <string>
+
+#include "controls/recall.h"
+#include "controls/repeater.h"
+#include "keys/virtual_keys.h"
+#include "link/cat.h"
+#include "link/radio_commands.h"
+#include "memory/band_memory.h"
+#include "speech/speech.h"
+#include "speech/spoken_values.h"
+
+namespace vorlin {
+
+namespace {
+
+constexpr int kSixMetres = 11;
+
+bool hasBandRecord(int band) {
+    return band >= 1 && band <= 12;
+}
+
+bool isEmptyChannel(const Text& record) {
+    return record.at(1) == '9';
+}
+
+}  // namespace
+
+void bandKey(PanelState& s) {
+    s.inputMode = InputMode::Band;
+    bandOfFrequency(s);
+    playPrompt(s, "band");
+    storeBandRecord(s);
+    speakBand(s);
+    if (s.splitState > 0) {
+        playPrompt(s, "split");
+        playPrompt(s, "off");
+        s.splitState = 0;
+        sendCommand(s, radio::kTransmitOnVfoA);
+    }
+}
+
+void bandMinusKey(PanelState& s) {
+    storeBandRecord(s);
+    if (s.radioModel == kModelKx2) {
+        playPrompt(s, "invalid");
+        s.inputMode = InputMode::Idle;
+        return;
+    }
+    s.bandIndex = kSixMetres;
+    recallBandRecord(s);
+    s.inputMode = InputMode::Idle;
+}
+
+void bandXKey(PanelState& s) {
+    s.bandIndex = kSixMetres;
+    recallBandRecord(s);
+}
+
+void bandUKey(PanelState& s) {
+    s.inputMode = InputMode::Idle;
+    playPrompt(s, "band");
+    s.bandIndex = kGeneralBand;
+    recallBandRecord(s);
+}
+
+bool splitKey(PanelState& s) {
+    s.inputMode = InputMode::Idle;
+    // VFO B takes VFO A's frequency in the band's record, so that F in
+    // Extended can still tell VFO A while split is on. A frequency outside
+    // the bands has no record to update.
+    const bool hasRecord = hasBandRecord(s.bandIndex);
+    if (hasRecord) {
+        Text& record = s.bandRecords[s.bandIndex];
+        record = record.left(14) + "B" + record.mid(4, 11) + (s.preampOn == 1 ? "1" : "0");
+    }
+    if (s.splitState == 0) {
+        if (s.modeCode == kModeFmNarrow) {
+            if (s.bandIndex < 10) {
+                playPrompt(s, "split");
+                playPrompt(s, "invalid");
+                return false;
+            }
+            setRepeaterOffset(s);
+            if (s.repeaterState == 0 && hasRecord) {
+                sendCommand(s, "F" + s.bandRecords[s.bandIndex].mid(3, 12));
+            }
+            return false;
+        }
+        s.splitState = 1;
+    } else {
+        s.splitState = 0;
+    }
+    if (s.splitState == 1) {
+        // "split" is spoken with the next VFO B reply.
+        sendCommand(s, radio::kTransmitOnVfoB);
+    } else {
+        sendCommand(s, radio::kTransmitOnVfoA);
+        // The frequency this key resends next would go to VFO A: drop it.
+        s.skipNextCommand = 1;
+        playPrompt(s, "split");
+        playPrompt(s, "off");
+    }
+    return true;
+}
+
+void channelStoreKey(PanelState& s) {
+    s.channelAction = 1;
+    playPrompt(s, "sch");
+}
+
+void channelRecallKey(PanelState& s) {
+    s.channelAction = 2;
+    playPrompt(s, "gch");
+}
+
+void nextChannelKey(PanelState& s) {
+    bool found = false;
+    for (int tries = 0; tries < 11 && !found; ++tries) {
+        s.channelCursor = (s.channelCursor + 1) % 10;
+        found = !isEmptyChannel(s.channelRecords[s.channelCursor]);
+    }
+    if (!found) {
+        return;
+    }
+    s.keyCode = vk::k0 + s.channelCursor;
+    playPrompt(s, "channel");
+    s.channelAction = 2;
+    handleDigitKey(s);
+}
+
+}  // namespace vorlin

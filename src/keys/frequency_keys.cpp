@@ -1,0 +1,263 @@
+#include "keys/frequency_keys.h"
+
+#include <climits>
+#include <string>
+
+#include "controls/on_off.h"
+#include "controls/repeater.h"
+#include "display/status_window.h"
+#include "keys/virtual_keys.h"
+#include "link/cat.h"
+#include "link/radio_commands.h"
+#include "speech/speech.h"
+#include "speech/spoken_values.h"
+
+namespace vorlin {
+
+namespace {
+
+constexpr int kSquelchStep = 2;
+constexpr int kSquelchMax = 40;
+
+bool hasBandRecord(int band) {
+    return band >= 1 && band <= 12;
+}
+
+// Band of a whole-MHz number typed before the point; 99 when it starts no band.
+int bandOfTypedMhz(int mhz) {
+    switch (mhz) {
+        case 1:
+            return 1;
+        case 3:
+            return 2;
+        case 5:
+            return 3;
+        case 7:
+            return 4;
+        case 10:
+            return 5;
+        case 14:
+            return 6;
+        case 18:
+            return 7;
+        case 21:
+            return 8;
+        case 24:
+            return 9;
+        case 28:
+        case 29:
+            return 10;
+        default:
+            break;
+    }
+    if (mhz >= 50 && mhz <= 53) {
+        return 11;
+    }
+    return kNoBand;
+}
+
+// A frequency the radio's eleven-digit command can carry.
+bool isSendable(long long hz) {
+    return hz >= 0 && hz <= INT_MAX;
+}
+
+void stepSquelch(PanelState& s, int direction) {
+    s.squelchLevel += direction * kSquelchStep;
+    if (s.squelchLevel > kSquelchMax) {
+        s.squelchLevel = kSquelchMax;
+        playPrompt(s, "max");
+    } else if (s.squelchLevel < 0) {
+        s.squelchLevel = 0;
+        playPrompt(s, "min");
+    }
+    sendCommand(s, "SQ" + zeroPadded(s.squelchLevel, 3));
+}
+
+// Speaks frequencyText as set for the moment, then puts the shown one back.
+void speakOtherFrequency(PanelState& s, const Text& shown, std::string_view label, const std::string& text) {
+    s.frequencyText = text;
+    playPrompt(s, label);
+    speakFrequency(s);
+    speakMode(s);
+    s.inputMode = InputMode::Idle;
+    s.frequencyText = shown;
+}
+
+}  // namespace
+
+void sendFrequencyCommand(PanelState& s) {
+    if (!isSendable(s.frequencyHz)) {
+        playPrompt(s, "invalid");
+        return;
+    }
+    sendCommand(s, "FA" + zeroPadded(s.frequencyHz, 11));
+}
+
+void startFrequencyEntry(PanelState& s) {
+    if (s.splitState > 0) {
+        s.splitState = 0;
+        playPrompt(s, "split");
+        playPrompt(s, "off");
+        sendCommand(s, radio::kTransmitOnVfoA);
+    }
+    s.entryNumber = 0;
+    s.inputMode = InputMode::Idle;
+    playPrompt(s, "EF");
+    s.entryHasPoint = 0;
+    s.entryArmed = 1;
+    s.entryMhzDigits = 0;
+}
+
+void entryPointKey(PanelState& s) {
+    s.entryHasPoint = 1;
+    if (s.entryNumber > 53 || s.entryNumber < 1) {
+        playPrompt(s, "invalid");
+        return;
+    }
+    s.bandIndex = bandOfTypedMhz(s.entryNumber);
+    s.entryMhzDigits = s.entryNumber < 10 ? 1 : 2;
+    playPrompt(s, "point");
+}
+
+void enterTypedFrequency(PanelState& s) {
+    if (s.entryArmed == 0) {
+        return;
+    }
+    s.entryArmed = 0;
+    // The typed digits fill the frequency from the tens of MHz: a lone MHz
+    // digit (before a point, or typed alone) is moved one place right.
+    std::string command = "FA000";
+    if (s.entryHasPoint == 0 && s.entryNumber < 10) {
+        command += '0';
+    }
+    if (s.entryMhzDigits == 1) {
+        command += '0';
+    }
+    command += std::to_string(s.entryNumber);
+    if (command.size() > 13) {
+        playPrompt(s, "invalid");
+        s.entryMhzDigits = 0;
+        return;
+    }
+    command.resize(13, '0');
+    const int mhz = numberOf(std::string_view(command).substr(2, 5));
+    if (mhz > 54 || (s.radioModel == kModelKx2 && mhz > 32)) {
+        playPrompt(s, "invalid");
+        return;
+    }
+    sendCommand(s, command);
+    if (s.modeCode == kModeFmNarrow) {
+        if (mhz < 10) {
+            s.modeCode = kModeLsb;
+        } else if (mhz <= 26) {
+            s.modeCode = kModeUsb;
+        }
+        showMode(s);
+    }
+    if (s.bandIndex < 10 && s.repeaterState > 0) {
+        setRepeaterOffset(s);
+    }
+    // The preamplifier ends as the band remembers it; a frequency outside
+    // the bands has no record, and the preamplifier stays as it is.
+    if (hasBandRecord(s.bandIndex)) {
+        s.preampOn = s.bandRecords[s.bandIndex].right(1) == "0" ? 1 : 0;
+        togglePreamp(s);
+    }
+    playPrompt(s, "ok");
+}
+
+void zeroKey(PanelState& s) {
+    if (s.modeCode == kModeCw) {
+        s.commandText = radio::spotSwitch(s.radioModel);
+        playPrompt(s, "spot");
+        sendCommand(s);
+        return;
+    }
+    const int below = s.frequencyHz % 1000;
+    s.frequencyHz -= below;
+    if (s.modeCode == kModeUsb && below != 0) {
+        s.frequencyHz += 1000;
+    }
+    sendFrequencyCommand(s);
+    playPrompt(s, "0");
+    playPrompt(s, "ok");
+}
+
+void frequencyReadout(PanelState& s) {
+    const Text shown = s.frequencyText;
+    if (s.inputMode == InputMode::Extended && s.repeaterState > 0) {
+        // The transmit frequency through the repeater.
+        long long t = s.frequencyHz;
+        if (s.bandIndex == 10) {
+            t = s.frequencyHz - 100000LL;
+        } else if (s.bandIndex == 11) {
+            const long long n = numberOf(s.repeaterOffsetText.mid(2));
+            t = s.repeaterOffsetText.startsWith("-") ? s.frequencyHz - 1000 * n : s.frequencyHz + 1000 * n;
+        }
+        const Text digits = "00 " + std::to_string(t);
+        speakOtherFrequency(s, shown, "tx", " " + digits.mid(3, 3) + "." + digits.mid(6));
+        return;
+    }
+    if (s.inputMode == InputMode::Extended && s.splitState > 0) {
+        // VFO A while split: the V key left its frequency in the VFO B field.
+        if (!hasBandRecord(s.bandIndex)) {
+            playPrompt(s, "invalid");
+            s.inputMode = InputMode::Idle;
+            return;
+        }
+        const Text digits = s.bandRecords[s.bandIndex].mid(16, 9);
+        speakOtherFrequency(s, shown, "vfoa", " " + digits.mid(3, 3) + "." + digits.mid(6, 4));
+        return;
+    }
+    s.inputMode = InputMode::Idle;
+    speakFrequency(s);
+    speakMode(s);
+}
+
+void frequencyStepSection(PanelState& s) {
+    if (s.inputMode != InputMode::Idle && s.inputMode != InputMode::FilterWidth) {
+        return;
+    }
+    const int smallStep = s.modeCode == kModeCw ? 10 : 100;
+    long long next = s.frequencyHz;
+    switch (s.keyCode) {
+        case vk::kPlus:
+            next += 1000000;
+            break;
+        case vk::kMinus:
+            if (s.inputMode == InputMode::Idle) {
+                next -= 1000000;
+            }
+            break;
+        case vk::kPageUp:
+            next += 10000;
+            break;
+        case vk::kPageDown:
+            next -= 10000;
+            break;
+        case vk::kRight:
+            if (s.modeCode == kModeFmNarrow) {
+                stepSquelch(s, +1);
+                return;
+            }
+            next += smallStep;
+            break;
+        case vk::kLeft:
+            if (s.modeCode == kModeFmNarrow) {
+                stepSquelch(s, -1);
+                return;
+            }
+            next -= smallStep;
+            break;
+        default:
+            break;
+    }
+    if (!isSendable(next)) {
+        playPrompt(s, "invalid");
+        return;
+    }
+    s.frequencyHz = static_cast<int>(next);
+    sendFrequencyCommand(s);
+}
+
+}  // namespace vorlin

@@ -1,0 +1,199 @@
+#include "keys/settings_keys.h"
+
+#include <string>
+
+#include "display/status_window.h"
+#include "keys/virtual_keys.h"
+#include "link/cat.h"
+#include "link/radio_commands.h"
+#include "speech/speech.h"
+#include "speech/spoken_values.h"
+
+namespace vorlin {
+
+namespace {
+
+constexpr int kWidthReadTries = 11;
+constexpr int kIconReadTries = 10;
+
+}  // namespace
+
+void modeKey(PanelState& s) {
+    s.modeCode += 1;
+    if (s.modeCode > kModeFmNarrow) {
+        s.modeCode = kModeLsb;
+    }
+    if (s.modeCode == kModeFmNarrow && (s.bandIndex < 10 || s.bandIndex == kNoBand)) {
+        s.modeCode = kModeLsb;
+    }
+    speakMode(s);
+    showMode(s);
+}
+
+void extendedKey(PanelState& s) {
+    playPrompt(s, "extcm");
+    if (s.inputMode == InputMode::Extended) {
+        s.inputMode = InputMode::Idle;
+        playPrompt(s, "off");
+    } else {
+        s.inputMode = InputMode::Extended;
+        playPrompt(s, "on");
+    }
+}
+
+void extendedRow(PanelState& s) {
+    if (s.keyCode == vk::kM) {
+        if (s.modeCode == kModeFmNarrow) {
+            s.modeCode = kModeFm;
+        } else if (s.modeCode == kModeFm) {
+            s.modeCode = kModeFmNarrow;
+        }
+    }
+    speakMode(s);
+    showMode(s);
+    s.inputMode = InputMode::Idle;
+}
+
+void filterWidthKey(PanelState& s) {
+    s.inputMode = InputMode::FilterWidth;
+    for (int attempt = 1;; ++attempt) {
+        sendCommand(s, radio::kFilterWidthQuery);
+        pause(s);
+        readReply(s);
+        const int at = s.replyText.find("BW");
+        if (attempt == kWidthReadTries) {
+            // No answer: assume the usual width, 2.40 kHz (1.00 kHz in CW).
+            s.filterWidth = s.modeCode == kModeCw ? 100 : 240;
+            break;
+        }
+        if (at > 0) {
+            // "BW0240;": the last three of the four digits.
+            s.filterWidth = numberOf(s.replyText.mid(at + 3, 3));
+            break;
+        }
+    }
+    speakFilterWidth(s);
+}
+
+void powerKey(PanelState& s) {
+    playPrompt(s, "Power");
+    s.inputMode = InputMode::Power;
+    // Built as the power command would be; speakPower reads the digits from it.
+    s.commandText = "PC0" + zeroPadded(s.powerLevel, 2);
+    speakPower(s);
+}
+
+void rfGainKey(PanelState& s) {
+    playPrompt(s, "rf");
+    s.inputMode = InputMode::RfGain;
+}
+
+void afGainKey(PanelState& s) {
+    s.inputMode = InputMode::AfGain;
+    playPrompt(s, "ag");
+}
+
+void nbLevelKey(PanelState& s) {
+    if (s.nbLevelEnabled != 2) {
+        return;
+    }
+    playPrompt(s, "nb");
+    playPrompt(s, "lev");
+    s.inputMode = InputMode::NbLevel;
+}
+
+bool audioPeakFilterKey(PanelState& s) {
+    if (s.modeCode != kModeCw || s.radioModel == kModelKx2) {
+        return false;
+    }
+    sendCommand(s, radio::kIconQuery);
+    int at = 0;
+    for (int read = 0; read < kIconReadTries && at == 0; ++read) {
+        pause(s);
+        readReply(s);
+        at = s.replyText.find("IC");
+    }
+    if (at == 0) {
+        return false;
+    }
+    const auto icons = static_cast<unsigned char>(s.replyText.at(at + 4));
+    const bool on = (icons & radio::kIconApf) != 0;
+    playPrompt(s, "apf");
+    if (on) {
+        s.commandText = radio::kApfOff;
+        playPrompt(s, "off");
+        s.apfOn = 0;
+    } else {
+        s.commandText = radio::kApfOn;
+        playPrompt(s, "on");
+        s.apfOn = 1;
+    }
+    sendCommand(s);
+    showFunctions(s);
+    return true;
+}
+
+void monitorKey(PanelState& s) {
+    playPrompt(s, "mon");
+    if (s.monitorOn == 0) {
+        playPrompt(s, "on");
+        sendCommand(s, radio::kMonitorQuery);
+        pause(s);
+        readReply(s);
+        const int at = s.replyText.find("ML");
+        if (at > 0) {
+            s.monitorLevel = s.replyText.mid(at + 2, 3);
+            if (s.monitorLevel == "000") {
+                s.monitorLevel = s.savedMonitorLevel;
+            }
+            s.commandText = "ML" + s.monitorLevel;
+        }
+        // Without an answer commandText still holds the query as sent, and
+        // it goes out once more.
+    } else {
+        playPrompt(s, "off");
+        s.savedMonitorLevel = s.monitorLevel;
+        s.commandText = "ML000";
+    }
+    sendCommand(s);
+    s.monitorOn = 1 - s.monitorOn;
+}
+
+void tunerKey(PanelState& s) {
+    if (s.atuInstalled == 0) {
+        return;
+    }
+    playPrompt(s, "tuner");
+    sendCommand(s, radio::kTunerMenu);
+    if (s.atuAuto == 0) {
+        playPrompt(s, "on");
+        sendCommand(s, radio::menuValueCommand(2));
+    } else {
+        playPrompt(s, "off");
+        sendCommand(s, radio::menuValueCommand(1));
+    }
+    sendCommand(s, radio::kLeaveMenu);
+    s.atuAuto = 1 - s.atuAuto;
+}
+
+void optionsKey(PanelState& s) {
+    playPrompt(s, "options");
+    const struct {
+        int on;
+        const char* name;
+    } functions[] = {
+        {s.preampOn, "preamp"}, {s.attenuatorOn, "at"}, {s.nbOn, "nb"},
+        {s.nrOn, "nr"},         {s.notchOn, "notch"},   {s.apfOn, "apf"},
+    };
+    for (const auto& f : functions) {
+        if (f.on != 0) {
+            playPrompt(s, f.name);
+            playPrompt(s, "on");
+        }
+    }
+    playPrompt(s, "tuner");
+    playPrompt(s, "is");
+    playPrompt(s, s.atuAuto == 1 ? "on" : "off");
+}
+
+}  // namespace vorlin

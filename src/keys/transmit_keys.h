@@ -1,0 +1,17 @@
+#pragma once
+// Space (transmit), T (tune) and K (keyer mode), and the way out of keyer mode.
+#include "core/panel_state.h"
+
+namespace vorlin {
+
+// Space: transmit on or off.
+void transmitKey(PanelState& s);
+// T: starts or ends a tune and waits for the radio. The chain goes on.
+void tuneKey(PanelState& s);
+// K: keyer mode (CW at zero power) and the keyer speed spoken.
+void keyerKey(PanelState& s);
+// Any key but K, Up and Down in Keyer: mode and power restored. The key is
+// then handled as usual.
+void leaveKeyer(PanelState& s);
+
+}  // namespace vorlin
