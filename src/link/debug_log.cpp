@@ -5,11 +5,15 @@
 namespace vorlin {
 
 void openDebugLog(PanelState& s) {
+    // Only a configuration that asks for the log may create or empty debug.dat.
+    if (s.debugEnabled != 1) {
+        return;
+    }
     if (!s.platform.openText(s.debugFile, "debug.dat", 'W')) {
         return;
     }
-    const std::string header = "VORLIN " + s.versionText + "  " + s.platform.currentDate() + "   " +
-                               s.platform.currentTime();
+    const std::string header =
+        "VORLIN " + s.versionText + "  " + s.platform.currentDate() + "   " + s.platform.currentTime();
     s.platform.writeLine(s.debugFile, Text(header).view());
 }
 
