@@ -47,6 +47,14 @@ ScriptedRadio common(const std::string& om) {
 
 }  // namespace
 
+std::string ScriptedRadio::display(int iconFlags) {
+    return std::string("DS") + "  7100  " + '\x80' + static_cast<char>(0x80 | iconFlags) + ";";
+}
+
+std::string ScriptedRadio::iconStatus(int offsetBits) {
+    return std::string("IC") + '\x80' + '\x80' + '\x80' + static_cast<char>(0x80 | offsetBits) + '\x80' + ";";
+}
+
 ScriptedRadio ScriptedRadio::k3() { return common("OM APXSDFfLVR--;"); }
 ScriptedRadio ScriptedRadio::kx2() { return common("OM APF---TBXI01;"); }
 ScriptedRadio ScriptedRadio::kx3() { return common("OM APF---TBXI02;"); }

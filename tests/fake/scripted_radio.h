@@ -25,6 +25,13 @@ struct ScriptedRadio {
     static ScriptedRadio k3();
     static ScriptedRadio kx2();
     static ScriptedRadio kx3();
+
+    // A "DS" answer whose icon byte (bit 7 always set) carries these flags:
+    // 4 noise reduction, 2 notch.
+    static std::string display(int iconFlags);
+    // An "IC" answer whose fourth status byte carries these offset bits
+    // (1 "-", 2 "+").
+    static std::string iconStatus(int offsetBits);
 };
 
 }  // namespace vorlin::testing

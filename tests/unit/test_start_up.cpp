@@ -1,0 +1,323 @@
+// The panel from launch to exit: configuration, identification of each
+// model, the event loop and the shutdown, as the radio and the operator see it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/program.h"
+#include "fake/fake_platform.h"
+#include "fake/scripted_radio.h"
+
+namespace vorlin {
+namespace {
+
+using testing::FakePlatform;
+using testing::ScriptedRadio;
+using Lines = std::vector<std::string>;
+
+constexpr int kRadio = 1;
+constexpr int kRelay = 2;
+
+struct Config {
+    int power = 5;
+    int relay = 0;
+    int debug = 0;
+};
+
+Lines configLines(const Config& c) {
+    return {
+        "com=1",    "speed=38400", "power=" + std::to_string(c.power),  "swr=0",
+        "smcorr=0", "rptof=-1000", "catcom=" + std::to_string(c.relay), "debug=" + std::to_string(c.debug)};
+}
+
+Lines defaultRecords() {
+    return {"01A00001900000B000019000000", "01A00003600000B000036000000", "02A00005400000B000054000000",
+            "01A00007100000B000071000000", "03A00010100000B000101000000", "02A00014200000B000142000001",
+            "02A00018100000B000181000001", "02A00021200000B000212000001", "02A00024890000B000248900001",
+            "02A00028500000B000285000001", "02A00050150000B000501500001", "04A00009600000B000096000000"};
+}
+
+// A memory file as the program writes it, on the given band, with one band
+// record replaced.
+Lines memoryFile(char bandCharacter, int band = 0, const std::string& record = "") {
+    Lines lines{std::string("Vorlin v3.3   3.3b ") + bandCharacter};
+    Lines records = defaultRecords();
+    if (band > 0) {
+        records[static_cast<std::size_t>(band - 1)] = record;
+    }
+    lines.insert(lines.end(), records.begin(), records.end());
+    for (int i = 0; i < 10; ++i) {
+        lines.push_back("9");
+    }
+    return lines;
+}
+
+struct StartUp : ::testing::Test {
+    FakePlatform fake;
+    ScriptedRadio radio = ScriptedRadio::k3();
+
+    int run(const Config& c = Config{}) {
+        fake.setFileLines("vor-lin.cfg", configLines(c));
+        fake.port(kRadio);
+        radio.attach(fake, kRadio);
+        return runPanel(fake);
+    }
+    Lines writes() const { return fake.written(kRadio); }
+};
+
+// Everything said and written from "cing" to the end of identification on a
+// K3 that answers everything, with no memory file: 40 m, LSB, preamp off.
+TEST_F(StartUp, K3IsIdentifiedAndSetToTheRememberedBand) {
+    EXPECT_EQ(run(), 0);
+    const Lines expected = {
+        "say cing",   "> FA00007100000;",
+        "> OM;",      "say delay",
+        "say k3",     "say 3",
+        "say point",  "say 3",
+        "> MD1;",     "> RA00;",
+        "> NB0;",     "> PC005;",
+        "> FR0;",     "> K31;",
+        "> MN023;",   "> MP;",
+        "say delay",  "say delay",
+        "say delay",  "say delay",
+        "say delay",  "say delay",
+        "> MN255;",   "> DS;",
+        "say delay",  "> K30;",
+        "> SQ;",      "say delay",
+        "> NL;",      "say delay",
+        "> AG;",      "say delay",
+        "say preamp", "say off",
+        "> PA0;",
+    };
+    EXPECT_EQ(fake.session(kRadio), expected);
+    EXPECT_TRUE(fake.port(kRadio).readsAtOnce);
+    EXPECT_EQ(fake.port(kRadio).stopBits, 2);
+    EXPECT_EQ(fake.port(kRadio).baudRate, 38400);
+    EXPECT_EQ(fake.windowTitle, "*** Elecraft VE Vezod Orevo v3.3b***");
+    EXPECT_EQ(fake.windowX, 250);
+    EXPECT_EQ(fake.windowWidth, 950);
+}
+
+// The parts of the read-out that differ by model: the announcement, the
+// extended-mode commands and whether the display is read.
+TEST_F(StartUp, EachModelGetsItsOwnReadOut) {
+    struct Row {
+        const char* name;
+        ScriptedRadio radio;
+        Lines announced;
+        Lines commands;
+    } rows[] = {
+        {"K3",
+         ScriptedRadio::k3(),
+         {"cing", "delay", "k3", "3", "point", "3"},
+         {"FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
+          "MN255;", "DS;", "K30;", "SQ;", "NL;", "AG;", "PA0;"}},
+        {"KX2",
+         ScriptedRadio::kx2(),
+         {"cing", "delay", "kx2", "3", "point", "3"},
+         {"FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K21;", "MN023;", "MP;",
+          "MN255;", "K20;", "SQ;", "NL;", "AG;", "PA0;"}},
+        {"KX3",
+         ScriptedRadio::kx3(),
+         {"cing", "delay", "kx3", "3", "point", "3"},
+         {"FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
+          "MN255;", "DS;", "K30;", "SQ;", "NL;", "AG;", "PA0;"}},
+        {"unknown model: no announcement, the K3's commands",
+         [] {
+             ScriptedRadio r = ScriptedRadio::k3();
+             r.answers["OM;"] = "OM APXSDFfLVR-7;";
+             return r;
+         }(),
+         {"cing", "delay", "3", "point", "3"},
+         {"FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
+          "MN255;", "DS;", "K30;", "SQ;", "NL;", "AG;", "PA0;"}},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        FakePlatform f;
+        f.setFileLines("vor-lin.cfg", configLines(Config{}));
+        f.port(kRadio);
+        r.radio.attach(f, kRadio);
+        EXPECT_EQ(runPanel(f), 0);
+        const Lines said = f.said();
+        ASSERT_GE(said.size(), r.announced.size());
+        EXPECT_EQ(Lines(said.begin(), said.begin() + static_cast<long>(r.announced.size())), r.announced);
+        EXPECT_EQ(f.written(kRadio), r.commands);
+    }
+}
+
+TEST_F(StartUp, PowerGoesOutAsThreeDigits) {
+    for (int watts : {5, 12}) {
+        SCOPED_TRACE(watts);
+        FakePlatform f;
+        ScriptedRadio r = ScriptedRadio::k3();
+        f.setFileLines("vor-lin.cfg", configLines(Config{watts}));
+        f.port(kRadio);
+        r.attach(f, kRadio);
+        runPanel(f);
+        const Lines w = f.written(kRadio);
+        const std::string expected = watts == 5 ? "PC005;" : "PC012;";
+        EXPECT_NE(std::find(w.begin(), w.end(), expected), w.end());
+    }
+}
+
+TEST_F(StartUp, RadioAnsweringOnlyTheModelQueryStillStarts) {
+    // No tuner menu, display, squelch, noise-blanker or AF gain answers: the
+    // tuner counts as fitted and automatic, the AF gain is set to 25.
+    radio.answers = {{"OM;", "OM APXSDFfLVR--;"}};
+    EXPECT_EQ(run(), 0);
+    const Lines session = fake.session(kRadio);
+    const Lines tail(session.end() - 7, session.end());
+    EXPECT_EQ(tail, (Lines{"> AG;", "say delay", "say nc", "> AG025;", "say preamp", "say off", "> PA0;"}));
+    // Five "MP" queries are read, the sixth is sent and not waited for.
+    const Lines w = fake.written(kRadio);
+    EXPECT_EQ(std::count(w.begin(), w.end(), "MP;"), 6);
+    EXPECT_EQ(std::count(w.begin(), w.end(), "DS;"), 5);
+}
+
+// The radio switched off: nine model queries, "rnf", and the program ends
+// without starting the poll or touching the memory file.
+TEST_F(StartUp, SilentRadioSaysRnfAndEndsWithoutWritingMemory) {
+    radio.silent = true;
+    const Lines memory = memoryFile('4');
+    fake.setFileLines("savmem.dat", memory);
+    fake.queueKey('F');  // waits in the queue; never handled
+    EXPECT_EQ(run(), 0);
+
+    Lines expected = {"say cing", "> FA00007100000;"};
+    for (int i = 0; i < 9; ++i) {
+        expected.push_back("> OM;");
+        expected.push_back("say delay");
+    }
+    expected.push_back("say rnf");
+    EXPECT_EQ(fake.session(kRadio), expected);
+    EXPECT_EQ(fake.fileLines("savmem.dat"), memory);
+    EXPECT_TRUE(fake.timers.empty());
+    EXPECT_FALSE(fake.port(kRadio).open);
+    EXPECT_FALSE(fake.windowOpen);
+    EXPECT_EQ(fake.events.size(), 2u);
+}
+
+TEST_F(StartUp, MissingConfigurationEndsWithRnf) {
+    fake.port(kRadio);
+    radio.attach(fake, kRadio);
+    EXPECT_EQ(runPanel(fake), 0);
+    const Lines said = fake.said();
+    ASSERT_GE(said.size(), 3u);
+    EXPECT_EQ(said.front(), "cfgnf");
+    EXPECT_EQ(said[1], "cing");
+    EXPECT_EQ(said.back(), "rnf");
+    EXPECT_TRUE(fake.written(kRadio).empty());
+}
+
+TEST_F(StartUp, NoDisplayEndsWithExitCodeOne) {
+    fake.windowFails = true;
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(fake.said().empty());
+    EXPECT_TRUE(fake.written(kRadio).empty());
+}
+
+// The remembered band comes back: 20 m with the preamplifier on, and a
+// 10 m FM record that asks for the repeater offset.
+TEST_F(StartUp, RememberedBandIsTunedWithItsModeAndPreamp) {
+    fake.setFileLines("savmem.dat", memoryFile('6'));
+    run();
+    const Lines w = writes();
+    ASSERT_GE(w.size(), 3u);
+    EXPECT_EQ(w[0], "FA00014200000;");
+    EXPECT_EQ(w[2], "MD2;");
+    EXPECT_EQ(w.back(), "PA1;");
+    const Lines said = fake.said();
+    EXPECT_EQ(Lines(said.end() - 2, said.end()), (Lines{"preamp", "on"}));
+}
+
+TEST_F(StartUp, BandRecordWithRepeaterFlagSwitchesTheOffsetOn) {
+    fake.setFileLines("savmem.dat", memoryFile(':', 10, "57A00029600000B000296000001"));
+    run();
+    const Lines session = fake.session(kRadio);
+    // After the AF gain: the icon check, the 10 m offset, one press, then the preamp.
+    const auto ag = std::find(session.begin(), session.end(), "> AG;");
+    ASSERT_NE(ag, session.end());
+    const Lines after(ag + 2, session.end());
+    EXPECT_EQ(after, (Lines{"say delay", "> IC;", "say delay", "> RO-0100;", "> SWH17;", "say repeater",
+                            "say on", "say preamp", "say on", "> PA1;"}));
+}
+
+TEST_F(StartUp, PassThroughPortIsOpenedOrVrnfIsSaid) {
+    fake.port(kRelay);
+    run(Config{5, kRelay});
+    EXPECT_TRUE(fake.port(kRelay).readsAtOnce);
+    EXPECT_EQ(fake.port(kRelay).stopBits, 2);
+    EXPECT_EQ(fake.port(kRelay).openCount, 1);
+    EXPECT_FALSE(fake.port(kRelay).open);  // closed again at exit
+    const Lines saidWhenOpened = fake.said();
+    EXPECT_EQ(std::count(saidWhenOpened.begin(), saidWhenOpened.end(), "vrnf"), 0);
+
+    FakePlatform f;
+    ScriptedRadio r = ScriptedRadio::k3();
+    f.setFileLines("vor-lin.cfg", configLines(Config{5, kRelay}));
+    f.port(kRadio);
+    f.port(kRelay).exists = false;
+    r.attach(f, kRadio);
+    EXPECT_EQ(runPanel(f), 0);
+    const Lines said = f.said();
+    EXPECT_EQ(said.back(), "vrnf");
+    EXPECT_EQ(std::count(said.begin(), said.end(), "rnf"), 0);
+}
+
+// Running, then closing the window: the band's record takes the last VFO A
+// frequency shown, savmem.dat is written, both ports are closed.
+TEST_F(StartUp, CloseRequestStoresTheBandAndWritesTheMemoryFile) {
+    fake.port(kRelay);
+    radio.answers["FA;"] = "FA00007074000;";
+    fake.queueMessage(kWmTimer, 1);  // sends "FA"
+    fake.queueMessage(kWmTimer, 1);  // reads the answer: connected
+    fake.queueMessage(kWmClose, 0);
+    EXPECT_EQ(run(Config{5, kRelay}), 0);
+
+    const Lines session = fake.session(kRadio);
+    const auto poll = std::find(session.begin(), session.end(), "> FA;");
+    ASSERT_NE(poll, session.end());
+    EXPECT_EQ(Lines(poll, session.end()), (Lines{"> FA;", "say 7", "say point", "say 1", "say mhz",
+                                                 "say lsb.wav", "say connected", "> BG;"}));
+    const Lines memory = fake.fileLines("savmem.dat");
+    ASSERT_EQ(memory.size(), 23u);
+    EXPECT_EQ(memory[0], "Vorlin v3.3   3.3b 4");
+    EXPECT_EQ(memory[4], "01A00007074000B000071000000");
+    EXPECT_FALSE(fake.port(kRadio).open);
+    EXPECT_FALSE(fake.port(kRelay).open);
+    EXPECT_FALSE(fake.windowOpen);
+    EXPECT_TRUE(fake.timers.empty());
+}
+
+TEST_F(StartUp, ShutdownAfterTheRadioStoppedAnsweringStillSavesAndCloses) {
+    fake.port(kRelay);
+    fake.queueMessage(kWmTimer, 1);
+    fake.queueMessage(kWmTimer, 1);
+    fake.onSay = [this](const std::string& name) {
+        if (name == "connected") {
+            radio.silent = true;
+        }
+    };
+    for (int i = 0; i < 50; ++i) {
+        fake.queueMessage(kWmTimer, 1);
+    }
+    EXPECT_EQ(run(Config{5, kRelay}), 0);
+    EXPECT_EQ(fake.fileLines("savmem.dat").size(), 23u);
+    EXPECT_FALSE(fake.port(kRadio).open);
+    EXPECT_FALSE(fake.port(kRelay).open);
+}
+
+TEST_F(StartUp, KeyPressedDuringStartUpIsHandledOnceTheLoopRuns) {
+    // Q quits: with the radio not yet shown as connected, only "quit" is said.
+    fake.queueKey('Q');
+    EXPECT_EQ(run(), 0);
+    const Lines said = fake.said();
+    EXPECT_EQ(said.back(), "quit");
+    EXPECT_EQ(writes().back(), "PA0;");
+}
+
+}  // namespace
+}  // namespace vorlin
