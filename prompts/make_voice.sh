@@ -29,7 +29,7 @@ rate=22050
 threshold=-45d
 tail=0.03
 peak=-1
-settings="v3 voice=$voice speed=$speed rate=$rate threshold=$threshold tail=$tail peak=$peak"
+settings="v4 voice=$voice speed=$speed rate=$rate threshold=$threshold tail=$tail peak=$peak"
 
 for tool in espeak-ng sox; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -85,12 +85,12 @@ while IFS= read -r line || [ -n "$line" ]; do
       echo "$table:$lineNumber: @silence needs a length in milliseconds" >&2
       exit 1
     fi
-    sox -r "$rate" -c 1 -n -r "$rate" -c 1 -b 16 -e signed-integer "$work/$file" \
+    sox -D -r "$rate" -c 1 -n -r "$rate" -c 1 -b 16 -e signed-integer "$work/$file" \
       trim 0s "$((rate * ms / 1000))s"
   else
     printf '%s\n' "$words" >"$work/words.txt"
     espeak-ng -v "$voice" -s "$speed" -f "$work/words.txt" -w "$work/spoken.wav"
-    sox "$work/spoken.wav" -r "$rate" -c 1 -b 16 -e signed-integer "$work/$file" \
+    sox -D "$work/spoken.wav" -r "$rate" -c 1 -b 16 -e signed-integer "$work/$file" \
       silence 1 0.005 "$threshold" reverse silence 1 0.005 "$threshold" reverse \
       gain -n "$peak" pad 0 "$tail"
   fi
