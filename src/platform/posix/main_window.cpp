@@ -1,0 +1,447 @@
+#include "platform/posix/main_window.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace vorlin::posix {
+
+namespace {
+
+// SIGINT or SIGTERM while the window is open is a close request, so the
+// program saves its memory file on the way out. A second one ends it at once.
+volatile std::sig_atomic_t closeSignalled = 0;
+
+void onCloseSignal(int signalNumber) {
+    closeSignalled = 1;
+    std::signal(signalNumber, SIG_DFL);
+}
+
+void catchCloseSignals() {
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        struct sigaction previous {};
+        action.sa_handler = onCloseSignal;
+        sigemptyset(&action.sa_mask);
+        if (::sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL) {
+            ::sigaction(signalNumber, &action, nullptr);
+        }
+    }
+}
+
+// How often a wait for events looks at the close signal.
+constexpr int kSignalCheckMs = 250;
+
+}  // namespace
+
+int virtualKeyFor(SDL_Scancode scancode, SDL_Keycode keycode) {
+    if (keycode >= SDLK_a && keycode <= SDLK_z) {
+        return 'A' + (keycode - SDLK_a);
+    }
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
+        return 'A' + (scancode - SDL_SCANCODE_A);
+    }
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
+        return '1' + (scancode - SDL_SCANCODE_1);
+    }
+    if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) {
+        return 97 + (scancode - SDL_SCANCODE_KP_1);
+    }
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
+        return 112 + (scancode - SDL_SCANCODE_F1);
+    }
+    switch (scancode) {
+        case SDL_SCANCODE_0:
+            return '0';
+        case SDL_SCANCODE_KP_0:
+            return 96;
+        case SDL_SCANCODE_KP_PERIOD:
+            return 110;  // VK_DECIMAL
+        case SDL_SCANCODE_KP_PLUS:
+            return 107;  // VK_ADD
+        case SDL_SCANCODE_KP_MINUS:
+            return 109;  // VK_SUBTRACT
+        case SDL_SCANCODE_KP_MULTIPLY:
+            return 106;
+        case SDL_SCANCODE_KP_DIVIDE:
+            return 111;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            return 13;
+        case SDL_SCANCODE_BACKSPACE:
+            return 8;
+        case SDL_SCANCODE_TAB:
+            return 9;
+        case SDL_SCANCODE_ESCAPE:
+            return 27;
+        case SDL_SCANCODE_SPACE:
+            return 32;
+        case SDL_SCANCODE_PAGEUP:
+            return 33;
+        case SDL_SCANCODE_PAGEDOWN:
+            return 34;
+        case SDL_SCANCODE_END:
+            return 35;
+        case SDL_SCANCODE_HOME:
+            return 36;
+        case SDL_SCANCODE_LEFT:
+            return 37;
+        case SDL_SCANCODE_UP:
+            return 38;
+        case SDL_SCANCODE_RIGHT:
+            return 39;
+        case SDL_SCANCODE_DOWN:
+            return 40;
+        case SDL_SCANCODE_INSERT:
+            return 45;
+        case SDL_SCANCODE_DELETE:
+            return 46;
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_RSHIFT:
+            return 16;
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_RCTRL:
+            return 17;
+        case SDL_SCANCODE_LALT:
+        case SDL_SCANCODE_RALT:
+            return 18;
+        case SDL_SCANCODE_SEMICOLON:
+            return 186;
+        case SDL_SCANCODE_EQUALS:
+            return 187;  // VK_OEM_PLUS
+        case SDL_SCANCODE_COMMA:
+            return 188;
+        case SDL_SCANCODE_MINUS:
+            return 189;
+        case SDL_SCANCODE_PERIOD:
+            return 190;
+        case SDL_SCANCODE_SLASH:
+            return 191;
+        case SDL_SCANCODE_GRAVE:
+            return 192;
+        case SDL_SCANCODE_LEFTBRACKET:
+            return 219;
+        case SDL_SCANCODE_BACKSLASH:
+            return 220;
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return 221;
+        case SDL_SCANCODE_APOSTROPHE:
+            return 222;
+        default:
+            return 0;
+    }
+}
+
+int pixelsForPoints(int points) {
+    if (points < 0) {
+        points = -points;
+    }
+    return (points * 96 + 36) / 72;
+}
+
+FontFile findFont(const std::string& face, int weight) {
+    FontFile result;
+    if (FcInit() == FcFalse) {
+        return result;
+    }
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr) {
+        return result;
+    }
+    for (const char* family : {face.c_str(), "Arial", "Liberation Sans", "sans-serif"}) {
+        if (*family != '\0') {
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        }
+    }
+    // Windows weights (400 normal, 700 bold; 0 means normal) are OpenType weights.
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight <= 0 ? 400 : weight));
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult outcome = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &outcome);
+    if (match != nullptr) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            result.path = reinterpret_cast<const char*>(file);
+            if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) {
+                result.index = index;
+            }
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return result;
+}
+
+MainWindow::~MainWindow() {
+    close();
+    for (auto& [id, timer] : timers_) {
+        if (timer->sdlTimer != 0) {
+            SDL_RemoveTimer(timer->sdlTimer);
+        }
+    }
+    if (timersUp_) {
+        SDL_QuitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS);
+    }
+}
+
+bool MainWindow::open(int x, int y, int width, int height, const std::string& title, MessageHandler handler) {
+    if (window_ != nullptr) {
+        return false;
+    }
+    // A window's close button is a close request to the program, never a
+    // quit of its own.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (!videoUp_) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "vorlin: cannot open the main window: no display (%s)\n", SDL_GetError());
+            return false;
+        }
+        videoUp_ = true;
+    }
+    if (!ttfUp_) {
+        if (TTF_Init() != 0) {
+            std::fprintf(stderr, "vorlin: cannot open the main window: no text output (%s)\n",
+                         SDL_GetError());
+            return false;
+        }
+        ttfUp_ = true;
+    }
+    window_ = SDL_CreateWindow(title.c_str(), x, y, width, height, SDL_WINDOW_SHOWN);
+    if (window_ == nullptr) {
+        std::fprintf(stderr, "vorlin: cannot open the main window: %s\n", SDL_GetError());
+        return false;
+    }
+    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888);
+    if (canvas_ == nullptr) {
+        std::fprintf(stderr, "vorlin: cannot open the main window: %s\n", SDL_GetError());
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        return false;
+    }
+    SDL_FillRect(canvas_, nullptr, SDL_MapRGB(canvas_->format, 255, 255, 255));
+    // Keys arrive as key events only; no text input or input-method windows.
+    SDL_StopTextInput();
+    handler_ = std::move(handler);
+    textX_ = 0;
+    textY_ = 0;
+    catchCloseSignals();
+    dirty_ = true;
+    present();
+    return true;
+}
+
+void MainWindow::close() {
+    if (canvas_ != nullptr) {
+        SDL_FreeSurface(canvas_);
+        canvas_ = nullptr;
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    for (auto& [key, font] : fonts_) {
+        TTF_CloseFont(font);
+    }
+    fonts_.clear();
+    if (ttfUp_) {
+        TTF_Quit();
+        ttfUp_ = false;
+    }
+    if (videoUp_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        videoUp_ = false;
+    }
+}
+
+void MainWindow::present() {
+    if (window_ == nullptr || !dirty_) {
+        return;
+    }
+    SDL_Surface* shown = SDL_GetWindowSurface(window_);
+    if (shown != nullptr) {
+        SDL_BlitSurface(canvas_, nullptr, shown, nullptr);
+        SDL_UpdateWindowSurface(window_);
+    }
+    dirty_ = false;
+}
+
+void MainWindow::moveTo(int x, int y) {
+    textX_ = x;
+    textY_ = y;
+}
+
+void MainWindow::setFont(const std::string& face, int points, int weight) {
+    fontKey_ = FontKey{face, points == 0 ? 10 : points, weight};
+}
+
+TTF_Font* MainWindow::currentFont() {
+    const auto cached = fonts_.find(fontKey_);
+    if (cached != fonts_.end()) {
+        return cached->second;
+    }
+    const auto& [face, points, weight] = fontKey_;
+    const FontFile file = findFont(face, weight);
+    TTF_Font* font = nullptr;
+    if (!file.path.empty()) {
+        font = TTF_OpenFontIndex(file.path.c_str(), pixelsForPoints(points), file.index);
+    }
+    // A failed look-up is remembered too, so it is not repeated on every print.
+    fonts_[fontKey_] = font;
+    return font;
+}
+
+void MainWindow::print(std::string_view text) {
+    if (canvas_ == nullptr) {
+        return;
+    }
+    if (text.size() >= 2 && text.substr(text.size() - 2) == "\r\n") {
+        text.remove_suffix(2);
+    }
+    // SDL_ttf takes NUL-ended Latin-1 text.
+    const std::string line(text.substr(0, text.find('\0')));
+    TTF_Font* font = currentFont();
+    if (line.empty() || font == nullptr) {
+        return;
+    }
+    const SDL_Color black{0, 0, 0, 255};
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* drawn = TTF_RenderText_Shaded(font, line.c_str(), black, white);
+    if (drawn == nullptr) {
+        return;
+    }
+    SDL_Rect where{textX_, textY_, drawn->w, drawn->h};
+    SDL_BlitSurface(drawn, nullptr, canvas_, &where);
+    textX_ += drawn->w;
+    SDL_FreeSurface(drawn);
+    dirty_ = true;
+}
+
+Uint32 MainWindow::onTick(Uint32 interval, void* param) {
+    Timer* timer = static_cast<Timer*>(param);
+    // Like Windows, at most one tick of a timer waits in the queue.
+    if (timer->active.load() && !timer->pending.exchange(true)) {
+        SDL_Event event{};
+        event.type = timer->eventType;
+        event.user.code = timer->id;
+        if (SDL_PushEvent(&event) != 1) {
+            timer->pending.store(false);
+        }
+    }
+    return interval;
+}
+
+void MainWindow::startTimer(int milliseconds, int id) {
+    if (!timersUp_) {
+        if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+            return;
+        }
+        timersUp_ = true;
+        timerEvent_ = SDL_RegisterEvents(1);
+    }
+    stopTimer(id);
+    std::unique_ptr<Timer>& slot = timers_[id];
+    if (!slot) {
+        slot = std::make_unique<Timer>();
+    }
+    slot->id = id;
+    slot->eventType = timerEvent_;
+    slot->pending.store(false);
+    slot->active.store(true);
+    slot->sdlTimer =
+        SDL_AddTimer(static_cast<Uint32>(milliseconds > 0 ? milliseconds : 1), onTick, slot.get());
+    if (slot->sdlTimer == 0) {
+        slot->active.store(false);
+    }
+}
+
+void MainWindow::stopTimer(int id) {
+    const auto it = timers_.find(id);
+    if (it == timers_.end()) {
+        return;
+    }
+    Timer& timer = *it->second;
+    timer.active.store(false);
+    if (timer.sdlTimer != 0) {
+        SDL_RemoveTimer(timer.sdlTimer);
+        timer.sdlTimer = 0;
+    }
+}
+
+void MainWindow::deliver(const SDL_Event& event) {
+    if (!handler_) {
+        return;
+    }
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const int key = virtualKeyFor(event.key.keysym.scancode, event.key.keysym.sym);
+            if (key != 0) {
+                handler_(event.type == SDL_KEYDOWN ? kWmKeyDown : kWmKeyUp, key);
+            }
+            return;
+        }
+        case SDL_QUIT:
+            handler_(kWmClose, 0);
+            return;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                handler_(kWmClose, 0);
+            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                dirty_ = true;
+                present();
+            }
+            return;
+        default:
+            break;
+    }
+    if (timersUp_ && event.type == timerEvent_) {
+        const auto it = timers_.find(event.user.code);
+        // A tick that was queued before its timer stopped is dropped, as
+        // Windows drops the pending messages of a killed timer.
+        if (it != timers_.end() && it->second->active.load()) {
+            it->second->pending.store(false);
+            handler_(kWmTimer, event.user.code);
+        }
+    }
+}
+
+void MainWindow::waitForEvents() {
+    if (window_ == nullptr) {
+        // Nothing can arrive without a window: end the program's loop.
+        if (handler_) {
+            handler_(kWmClose, 0);
+        }
+        return;
+    }
+    present();
+    std::vector<SDL_Event> batch(1);
+    for (;;) {
+        if (closeSignalled != 0) {
+            closeSignalled = 0;
+            handler_(kWmClose, 0);
+            return;
+        }
+        if (SDL_WaitEventTimeout(&batch[0], kSignalCheckMs) == 1) {
+            break;
+        }
+    }
+    // Everything queued now; what arrives while these are handled waits for
+    // the next call.
+    SDL_Event more[64];
+    int count = 0;
+    while ((count = SDL_PeepEvents(more, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+        batch.insert(batch.end(), more, more + count);
+    }
+    for (const SDL_Event& event : batch) {
+        deliver(event);
+    }
+}
+
+}  // namespace vorlin::posix

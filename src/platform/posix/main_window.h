@@ -1,0 +1,88 @@
+#pragma once
+// The one window: an SDL window repainted from an off-screen surface that
+// keeps what was drawn, text drawn with SDL_ttf in fonts found by
+// fontconfig, timers, and key events as Windows virtual-key codes.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "platform/platform.h"
+
+namespace vorlin::posix {
+
+// Windows virtual-key code of a key, 0 for keys the program has no code for.
+// Keypad keys stay distinct from the main keys; letters follow the layout.
+int virtualKeyFor(SDL_Scancode scancode, SDL_Keycode keycode);
+
+// Font file and face index fontconfig picks for a face and a Windows weight;
+// the face is tried first, then Arial, Liberation Sans and any sans-serif.
+struct FontFile {
+    std::string path;
+    int index = 0;
+};
+FontFile findFont(const std::string& face, int weight);
+
+// Pixel height of a point size on a 96 dpi screen, rounded as Windows does.
+int pixelsForPoints(int points);
+
+class MainWindow {
+public:
+    MainWindow() = default;
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    bool open(int x, int y, int width, int height, const std::string& title, MessageHandler handler);
+    void moveTo(int x, int y);
+    void print(std::string_view text);
+    void setFont(const std::string& face, int points, int weight);
+    void startTimer(int milliseconds, int id);
+    void stopTimer(int id);
+    void waitForEvents();
+    void close();
+    // Shows what was drawn since the last repaint.
+    void present();
+
+    // For tests: the off-screen surface and the text position.
+    SDL_Surface* canvas() const { return canvas_; }
+    int textX() const { return textX_; }
+    int textY() const { return textY_; }
+
+private:
+    struct Timer {
+        int id = 0;
+        Uint32 eventType = 0;
+        SDL_TimerID sdlTimer = 0;
+        std::atomic<bool> active{false};
+        std::atomic<bool> pending{false};
+    };
+    using FontKey = std::tuple<std::string, int, int>;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* canvas_ = nullptr;
+    MessageHandler handler_;
+    bool videoUp_ = false;
+    bool ttfUp_ = false;
+    bool timersUp_ = false;
+    bool dirty_ = false;
+    Uint32 timerEvent_ = 0;
+    int textX_ = 0;
+    int textY_ = 0;
+    FontKey fontKey_{"Liberation Sans", 10, 400};
+    std::map<FontKey, TTF_Font*> fonts_;
+    // Kept for the whole run: a timer callback may still be running when
+    // its timer is removed.
+    std::map<int, std::unique_ptr<Timer>> timers_;
+
+    static Uint32 onTick(Uint32 interval, void* param);
+    TTF_Font* currentFont();
+    void deliver(const SDL_Event& event);
+};
+
+}  // namespace vorlin::posix

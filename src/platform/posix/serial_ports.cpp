@@ -1,0 +1,323 @@
+#include "platform/posix/serial_ports.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+namespace vorlin::posix {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool speedFor(int baudRate, speed_t& speed) {
+    struct Rate {
+        int baud;
+        speed_t speed;
+    };
+    static constexpr Rate kRates[] = {
+        {50, B50},           {75, B75},         {110, B110},         {134, B134},         {150, B150},
+        {200, B200},         {300, B300},       {600, B600},         {1200, B1200},       {1800, B1800},
+        {2400, B2400},       {4800, B4800},     {9600, B9600},       {19200, B19200},     {38400, B38400},
+        {57600, B57600},     {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},
+        {576000, B576000},   {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+        {2000000, B2000000},
+    };
+    for (const Rate& r : kRates) {
+        if (r.baud == baudRate) {
+            speed = r.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+int millisecondsUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+        return 0;
+    }
+    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+}  // namespace
+
+SerialPorts::~SerialPorts() {
+    for (int n = 1; n <= 256; ++n) {
+        close(n);
+    }
+}
+
+std::string SerialPorts::devicePathFor(int port) {
+    if (port < 1 || port > 256) {
+        return {};
+    }
+    // The same form Wine uses: a link in dosdevices names the device of COM n.
+    const std::string mapped = "dosdevices/com" + std::to_string(port);
+    struct stat info {};
+    if (::lstat(mapped.c_str(), &info) == 0) {
+        return mapped;
+    }
+    if (port <= 32) {
+        return "/dev/ttyS" + std::to_string(port - 1);
+    }
+    if (port <= 64) {
+        return "/dev/ttyUSB" + std::to_string(port - 33);
+    }
+    if (port <= 96) {
+        return "/dev/ttyACM" + std::to_string(port - 65);
+    }
+    return {};
+}
+
+SerialPorts::Slot* SerialPorts::openSlot(int port) {
+    if (port < 1 || port > 256 || slots_[port].fd < 0) {
+        return nullptr;
+    }
+    return &slots_[port];
+}
+
+int SerialPorts::open(int port, int baudRate) {
+    if (port < 1 || port > 256 || slots_[port].fd >= 0) {
+        return 0;
+    }
+    speed_t speed = 0;
+    if (!speedFor(baudRate, speed)) {
+        return 0;
+    }
+    const std::string path = devicePathFor(port);
+    if (path.empty()) {
+        return 0;
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    // Not shared: TIOCEXCL keeps other users' opens out, the lock keeps out a
+    // second open of the same device by this user (root passes TIOCEXCL).
+    termios tio{};
+    bool ok = ::tcgetattr(fd, &tio) == 0 && ::ioctl(fd, TIOCEXCL) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (ok) {
+        ::cfmakeraw(&tio);
+        tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB);
+        tio.c_cflag |= CS8 | CLOCAL | CREAD;
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        ok = ::cfsetispeed(&tio, speed) == 0 && ::cfsetospeed(&tio, speed) == 0 &&
+             ::tcsetattr(fd, TCSANOW, &tio) == 0;
+    }
+    if (!ok) {
+        ::close(fd);
+        return 0;
+    }
+    slots_[port] = Slot{fd, false};
+    return 1;
+}
+
+void SerialPorts::readReturnsAtOnce(int port) {
+    if (Slot* slot = openSlot(port)) {
+        slot->readsAtOnce = true;
+    }
+}
+
+void SerialPorts::setLine(int port, int dataBits, int parity, int stopBitCode) {
+    Slot* slot = openSlot(port);
+    if (slot == nullptr) {
+        return;
+    }
+    termios tio{};
+    if (::tcgetattr(slot->fd, &tio) != 0) {
+        return;
+    }
+    tcflag_t size = CS8;
+    switch (dataBits) {
+        case 5:
+            size = CS5;
+            break;
+        case 6:
+            size = CS6;
+            break;
+        case 7:
+            size = CS7;
+            break;
+        default:
+            size = CS8;
+            break;
+    }
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+    tio.c_cflag |= size;
+    // Windows parity codes: 0 none, 1 odd, 2 even, 3 mark, 4 space.
+    switch (parity) {
+        case 1:
+            tio.c_cflag |= PARENB | PARODD;
+            break;
+        case 2:
+            tio.c_cflag |= PARENB;
+            break;
+        case 3:
+            tio.c_cflag |= PARENB | PARODD | CMSPAR;
+            break;
+        case 4:
+            tio.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            break;
+    }
+    if (stopBitCode != 1) {
+        tio.c_cflag |= CSTOPB;
+    }
+    ::tcsetattr(slot->fd, TCSANOW, &tio);
+}
+
+void SerialPorts::hangUp(int port) {
+    close(port);
+}
+
+int SerialPorts::bytesWaiting(int port) {
+    Slot* slot = openSlot(port);
+    if (slot == nullptr) {
+        return 0;
+    }
+    int count = 0;
+    if (::ioctl(slot->fd, FIONREAD, &count) != 0) {
+        hangUp(port);
+        return 0;
+    }
+    if (count > 0) {
+        return count;
+    }
+    pollfd p{slot->fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        hangUp(port);
+    }
+    return 0;
+}
+
+bool SerialPorts::readAvailable(int fd, std::string& buffer, int maximum) {
+    while (static_cast<int>(buffer.size()) < maximum) {
+        char chunk[256];
+        const std::size_t want = std::min<std::size_t>(sizeof chunk, maximum - buffer.size());
+        const ssize_t got = ::read(fd, chunk, want);
+        if (got > 0) {
+            buffer.append(chunk, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;
+        }
+        // 0 on a non-blocking terminal is end of file: the line hung up;
+        // EIO is a device that went away.
+        return false;
+    }
+    return true;
+}
+
+int SerialPorts::read(int port, std::string& buffer, int maximum) {
+    Slot* slot = openSlot(port);
+    if (slot == nullptr) {
+        return 0;
+    }
+    buffer.clear();
+    if (maximum <= 0) {
+        return 0;
+    }
+    const int fd = slot->fd;
+    if (slot->readsAtOnce) {
+        if (!readAvailable(fd, buffer, maximum)) {
+            hangUp(port);
+        }
+        return static_cast<int>(buffer.size());
+    }
+    // Windows time-outs: the whole read may take 5 ms per requested byte;
+    // once a byte has come, more than 1000 ms without the next one ends it.
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point total =
+        start + std::chrono::milliseconds(kPerByteMs * static_cast<long>(maximum));
+    Clock::time_point lastByte{};
+    for (;;) {
+        const std::size_t before = buffer.size();
+        const bool alive = readAvailable(fd, buffer, maximum);
+        if (buffer.size() > before) {
+            lastByte = Clock::now();
+        }
+        if (!alive) {
+            hangUp(port);
+            break;
+        }
+        if (static_cast<int>(buffer.size()) >= maximum) {
+            break;
+        }
+        Clock::time_point deadline = total;
+        if (!buffer.empty()) {
+            deadline = std::min(deadline, lastByte + std::chrono::milliseconds(kIntervalMs));
+        }
+        const int wait = millisecondsUntil(deadline);
+        if (wait <= 0) {
+            break;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, wait);
+        if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (ready > 0 && (p.revents & POLLIN) == 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            hangUp(port);
+            break;
+        }
+    }
+    return static_cast<int>(buffer.size());
+}
+
+void SerialPorts::write(int port, std::string_view bytes) {
+    Slot* slot = openSlot(port);
+    if (slot == nullptr) {
+        return;
+    }
+    const int fd = slot->fd;
+    const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kWriteStallMs);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put > 0) {
+            done += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const int wait = millisecondsUntil(giveUp);
+            if (wait <= 0) {
+                return;
+            }
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, wait) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+                hangUp(port);
+                return;
+            }
+            continue;
+        }
+        hangUp(port);
+        return;
+    }
+}
+
+void SerialPorts::close(int port) {
+    if (Slot* slot = openSlot(port)) {
+        ::close(slot->fd);
+        *slot = Slot{};
+    }
+}
+
+}  // namespace vorlin::posix
