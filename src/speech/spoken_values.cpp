@@ -29,6 +29,7 @@ void speakFrequency(PanelState& s) {
     if (realNumberOf(copy.view()) < 10) {
         copy = copy.mid(2);
     }
+    bool pointSeen = false;
     for (int pos = 3; pos <= copy.length(); ++pos) {
         const char c = copy.at(pos);
         if (c == '.') {
@@ -36,8 +37,17 @@ void speakFrequency(PanelState& s) {
         } else {
             sayCharacter(s, c);
         }
-        // Trailing zeros are not spoken: "14.074000" ends after the "4".
-        if (realNumberOf(copy.mid(pos + 1)) == 0) {
+        if (pointSeen || c == '.') {
+            pointSeen = true;
+        }
+        // Trailing zeros are not spoken: "14.074000" ends after the "4", and
+        // "14.000000" before the point. The MHz digits are always spoken in
+        // full, so 10 MHz stays "1", "0" and is not cut to "1".
+        const std::string rest = copy.mid(pos + 1);
+        const auto firstNonBlank = rest.find_first_not_of(' ');
+        const bool onlyFractionLeft =
+            pointSeen || firstNonBlank == std::string::npos || rest[firstNonBlank] == '.';
+        if (onlyFractionLeft && realNumberOf(rest) == 0) {
             break;
         }
     }
