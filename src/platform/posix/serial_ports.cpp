@@ -216,8 +216,13 @@ bool SerialPorts::readAvailable(int fd, std::string& buffer, int maximum) {
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             return true;
         }
-        // 0 on a non-blocking terminal is end of file: the line hung up;
-        // EIO is a device that went away.
+        if (got == 0) {
+            // With VMIN and VTIME 0 an empty read is "nothing yet" on a live
+            // line and end of file on one that hung up; poll tells which.
+            pollfd p{fd, POLLIN, 0};
+            return !(::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0);
+        }
+        // EIO: the far side closed or the device went away.
         return false;
     }
     return true;
