@@ -1,0 +1,289 @@
+// Sound, text files, date and time, the console, and the backend's creation.
+#include "platform/win32/win32_platform.h"
+
+#include <mmsystem.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace vorlin::win32 {
+
+namespace {
+
+std::uint32_t littleEndian32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::string::size_type nameStart(const std::string& path) {
+    const auto cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? 0 : cut + 1;
+}
+
+}  // namespace
+
+std::string waveFileName(const std::string& path) {
+    if (path.find('.', nameStart(path)) == std::string::npos) {
+        return path + ".wav";
+    }
+    return path;
+}
+
+std::string promptNameOf(const std::string& path) {
+    return path.substr(nameStart(path));
+}
+
+long waveDurationMs(const std::string& fileName) {
+    std::FILE* f = std::fopen(fileName.c_str(), "rb");
+    if (f == nullptr) {
+        return -1;
+    }
+    long result = -1;
+    unsigned char header[12];
+    std::uint32_t byteRate = 0;
+    if (std::fread(header, 1, 12, f) == 12 &&
+        std::string_view(reinterpret_cast<char*>(header), 4) == "RIFF" &&
+        std::string_view(reinterpret_cast<char*>(header) + 8, 4) == "WAVE") {
+        unsigned char chunk[8];
+        while (std::fread(chunk, 1, 8, f) == 8) {
+            const std::string_view id(reinterpret_cast<char*>(chunk), 4);
+            const std::uint32_t size = littleEndian32(chunk + 4);
+            if (id == "fmt ") {
+                unsigned char format[16];
+                if (size < 16 || std::fread(format, 1, 16, f) != 16) {
+                    break;
+                }
+                byteRate = littleEndian32(format + 8);
+                if (std::fseek(f, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR) != 0) {
+                    break;
+                }
+            } else if (id == "data") {
+                if (byteRate == 0) {
+                    break;
+                }
+                // A header claiming more than the file holds counts what is there.
+                const long here = std::ftell(f);
+                std::fseek(f, 0, SEEK_END);
+                const long available = std::ftell(f) - here;
+                const std::uint64_t bytes = std::min<std::uint64_t>(size, available > 0 ? available : 0);
+                result = static_cast<long>(bytes * 1000 / byteRate);
+                break;
+            } else if (std::fseek(f, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
+                break;
+            }
+        }
+    }
+    std::fclose(f);
+    return result;
+}
+
+Win32Platform::Win32Platform(std::FILE* speechLog)
+    : speechLog_(speechLog), start_(std::chrono::steady_clock::now()) {}
+
+Win32Platform::~Win32Platform() {
+    closeWindow();
+    for (int port = 1; port <= kMaxPorts; ++port) {
+        comClose(port);
+    }
+    for (auto& [handle, file] : files_) {
+        std::fclose(file.file);
+    }
+    if (speechLog_ != nullptr) {
+        std::fclose(speechLog_);
+    }
+}
+
+// ---- Sound
+
+void Win32Platform::logPrompt(const std::string& path, bool background) {
+    if (speechLog_ == nullptr) {
+        return;
+    }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
+            .count();
+    std::fprintf(speechLog_, "%lld\t%s%s\n", static_cast<long long>(ms), promptNameOf(path).c_str(),
+                 background ? "\tbackground" : "");
+    std::fflush(speechLog_);
+}
+
+void Win32Platform::playWave(const std::string& path, bool background) {
+    logPrompt(path, background);
+    const std::string file = waveFileName(path);
+    const DWORD flags = SND_FILENAME | SND_NODEFAULT | (background ? SND_ASYNC : SND_SYNC);
+    if (PlaySoundA(file.c_str(), nullptr, flags) || background) {
+        return;
+    }
+    // Without a sound device a recording still takes its playing time: the
+    // "delay" recording is the program's wait for the radio's answer. A
+    // missing or unreadable file returns at once.
+    const long ms = waveDurationMs(file);
+    if (ms > 0) {
+        Sleep(static_cast<DWORD>(ms));
+    }
+}
+
+// ---- Text files
+
+bool Win32Platform::openText(int& handle, const std::string& name, char mode) {
+    const char* how = nullptr;
+    switch (mode) {
+        case 'R':
+            how = "rb";
+            break;
+        case 'W':
+            how = "wb";
+            break;
+        case 'A':
+            how = "ab";
+            break;
+        default:
+            return false;
+    }
+    // The C library opens files shared for reading and writing.
+    std::FILE* f = std::fopen(name.c_str(), how);
+    if (f == nullptr) {
+        return false;
+    }
+    const int h = nextHandle_++;
+    files_[h] = TextFile{f, mode};
+    handle = h;
+    return true;
+}
+
+bool Win32Platform::readLine(int handle, std::string& buffer) {
+    auto it = files_.find(handle);
+    if (handle == 0 || it == files_.end()) {
+        return false;
+    }
+    std::FILE* f = it->second.file;
+    std::string line;
+    int c = std::getc(f);
+    if (c == EOF) {
+        buffer.clear();
+        return false;
+    }
+    while (c != EOF && c != '\r' && c != '\n') {
+        if (line.size() < 255) {
+            line.push_back(static_cast<char>(c));
+        }
+        c = std::getc(f);
+    }
+    if (c == '\r') {
+        const int next = std::getc(f);
+        if (next != '\n' && next != EOF) {
+            std::ungetc(next, f);
+        }
+    }
+    buffer = line;
+    return true;
+}
+
+void Win32Platform::writeLine(int handle, std::string_view text) {
+    auto it = files_.find(handle);
+    if (handle == 0 || it == files_.end() || it->second.mode == 'R') {
+        return;
+    }
+    std::FILE* f = it->second.file;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fwrite("\r\n", 1, 2, f);
+    std::fflush(f);
+}
+
+void Win32Platform::closeText(int& handle) {
+    auto it = files_.find(handle);
+    if (it != files_.end()) {
+        std::fclose(it->second.file);
+        files_.erase(it);
+    }
+    handle = 0;
+}
+
+bool Win32Platform::deleteFile(const std::string& name) {
+    return DeleteFileA(name.c_str()) != 0;
+}
+
+bool Win32Platform::renameFile(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+// ---- Date and time
+
+std::string Win32Platform::currentDate() {
+    char text[32] = {};
+    if (GetDateFormatA(LOCALE_USER_DEFAULT, 0, nullptr, "dd-MM-yyyy", text, sizeof(text)) == 0) {
+        return {};
+    }
+    return text;
+}
+
+std::string Win32Platform::currentTime() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char text[16];
+    std::snprintf(text, sizeof(text), "%02u:%02u:%02u", static_cast<unsigned>(now.wHour),
+                  static_cast<unsigned>(now.wMinute), static_cast<unsigned>(now.wSecond));
+    return text;
+}
+
+// ---- Console of the port finder
+
+void Win32Platform::consoleOpen() {
+    // Started from a console the program already has one; AllocConsole then
+    // fails and the existing one is used.
+    consoleAllocated_ = AllocConsole() != 0;
+}
+
+void Win32Platform::consoleWrite(std::string_view text) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || text.empty()) {
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+std::string Win32Platform::consoleReadKey() {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (in == nullptr || in == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    if (!PeekConsoleInputA(in, &record, 1, &count) || count == 0) {
+        return {};
+    }
+    if (!ReadConsoleInputA(in, &record, 1, &count) || count == 0) {
+        return {};
+    }
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) {
+        return {};
+    }
+    FlushConsoleInputBuffer(in);
+    const char c = record.Event.KeyEvent.uChar.AsciiChar;
+    return c == 0 ? std::string() : std::string(1, c);
+}
+
+void Win32Platform::consoleClose() {
+    FreeConsole();
+    consoleAllocated_ = false;
+}
+
+}  // namespace vorlin::win32
+
+namespace vorlin {
+
+std::unique_ptr<Platform> createPlatform(const PlatformOptions& options) {
+    std::FILE* speechLog = nullptr;
+    if (!options.speechLogPath.empty()) {
+        // Binary, so that lines end in LF as on Linux.
+        speechLog = std::fopen(options.speechLogPath.c_str(), "wb");
+        if (speechLog == nullptr) {
+            std::fprintf(stderr, "cannot write the speech log %s\n", options.speechLogPath.c_str());
+            return nullptr;
+        }
+    }
+    return std::make_unique<win32::Win32Platform>(speechLog);
+}
+
+}  // namespace vorlin

@@ -1,0 +1,116 @@
+#pragma once
+// The Windows backend: serial ports through the communications functions,
+// PlaySoundA, one GDI window painted from an off-screen bitmap, C stdio text
+// files, and the Win32 console for the port finder. Windows types stay in
+// this folder; the rest of the program sees only vorlin::Platform.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace vorlin::win32 {
+
+// "COM3" below 10, "\\.\COM12" from 10 on (the short form only reaches 1..9).
+std::string comDeviceName(int port);
+// The sound file of a prompt path: ".wav" added when the name after the last
+// folder separator has no extension.
+std::string waveFileName(const std::string& path);
+// The prompt name of a path as the program asked for it (folder removed).
+std::string promptNameOf(const std::string& path);
+// Playing time of a PCM WAV file in milliseconds; -1 when it is not one.
+long waveDurationMs(const std::string& fileName);
+
+class Win32Platform : public Platform {
+public:
+    explicit Win32Platform(std::FILE* speechLog);
+    ~Win32Platform() override;
+
+    int comOpen(int port, int baudRate) override;
+    void comReadReturnsAtOnce(int port) override;
+    void comSetLine(int port, int dataBits, int parity, int stopBitCode) override;
+    int comBytesWaiting(int port) override;
+    int comRead(int port, std::string& buffer, int maximum) override;
+    void comWrite(int port, std::string_view bytes) override;
+    void comClose(int port) override;
+
+    void playWave(const std::string& path, bool background) override;
+
+    bool openWindow(int x, int y, int width, int height, const std::string& title,
+                    MessageHandler handler) override;
+    void moveTo(int x, int y) override;
+    void print(std::string_view text) override;
+    void setFont(const std::string& face, int points, int weight) override;
+    void startTimer(int milliseconds, int id) override;
+    void stopTimer(int id) override;
+    void waitForEvents() override;
+    void closeWindow() override;
+
+    bool openText(int& handle, const std::string& name, char mode) override;
+    bool readLine(int handle, std::string& buffer) override;
+    void writeLine(int handle, std::string_view text) override;
+    void closeText(int& handle) override;
+    bool deleteFile(const std::string& name) override;
+    bool renameFile(const std::string& from, const std::string& to) override;
+
+    std::string currentDate() override;
+    std::string currentTime() override;
+
+    void consoleOpen() override;
+    void consoleWrite(std::string_view text) override;
+    std::string consoleReadKey() override;
+    void consoleClose() override;
+
+private:
+    static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    HANDLE openPort(int port) const;
+    void applyFont();
+    void logPrompt(const std::string& path, bool background);
+
+    // ---- Serial ports, one slot per number 1..256 (index 0 unused).
+    std::array<HANDLE, kMaxPorts + 1> ports_{};
+
+    // ---- Window
+    HWND window_ = nullptr;
+    HDC canvas_ = nullptr;  // off-screen bitmap the size of the screen
+    HBITMAP canvasBitmap_ = nullptr;
+    HGDIOBJ canvasOldBitmap_ = nullptr;
+    HFONT font_ = nullptr;
+    HGDIOBJ canvasOldFont_ = nullptr;
+    std::string fontFace_ = "Ariel";
+    int fontPoints_ = 10;
+    int fontWeight_ = FW_NORMAL;
+    bool fontAsked_ = false;
+    int textX_ = 0;
+    int textY_ = 0;
+    MessageHandler handler_;
+
+    // ---- Text files
+    struct TextFile {
+        std::FILE* file = nullptr;
+        char mode = 'R';
+    };
+    std::map<int, TextFile> files_;
+    int nextHandle_ = 1;
+
+    // ---- Console of the port finder
+    bool consoleAllocated_ = false;
+
+    // ---- --speech-log
+    std::FILE* speechLog_ = nullptr;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace vorlin::win32

@@ -1,0 +1,347 @@
+// Checks the Windows backend on a real Windows API (Wine or Windows): files,
+// date and time, sound and the speech log, the window's messages, and, with
+// --serial N, a COM port whose far end echoes every byte back.
+//   win32_platform_check [--serial N] [--speech-log FILE]
+// Prints one line per check and exits with the number of failed checks.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win32/win32_platform.h"
+
+namespace {
+
+using vorlin::Platform;
+using Clock = std::chrono::steady_clock;
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    std::fflush(stdout);
+    if (!ok) {
+        ++failures;
+    }
+}
+
+long msSince(Clock::time_point start) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+std::string readWhole(const std::string& name) {
+    std::string content;
+    if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
+        char chunk[512];
+        std::size_t n;
+        while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) {
+            content.append(chunk, n);
+        }
+        std::fclose(f);
+    }
+    return content;
+}
+
+void writeWhole(const std::string& name, const std::string& content) {
+    if (std::FILE* f = std::fopen(name.c_str(), "wb")) {
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+}
+
+// A silent 8-bit mono PCM recording of the given length.
+void writeSilence(const std::string& name, int milliseconds) {
+    const unsigned rate = 8000;
+    const unsigned bytes = rate * static_cast<unsigned>(milliseconds) / 1000;
+    std::string w = "RIFF";
+    auto put32 = [&w](unsigned v) {
+        for (int i = 0; i < 4; ++i) {
+            w.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        }
+    };
+    auto put16 = [&w](unsigned v) {
+        w.push_back(static_cast<char>(v & 0xFF));
+        w.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    put32(36 + bytes);
+    w += "WAVEfmt ";
+    put32(16);
+    put16(1);  // PCM
+    put16(1);  // mono
+    put32(rate);
+    put32(rate);  // bytes per second
+    put16(1);
+    put16(8);
+    w += "data";
+    put32(bytes);
+    w.append(bytes, static_cast<char>(0x80));
+    writeWhole(name, w);
+}
+
+void checkNames() {
+    using vorlin::win32::comDeviceName;
+    using vorlin::win32::waveFileName;
+    check(comDeviceName(1) == "COM1" && comDeviceName(9) == "COM9", "ports 1..9 are opened as COMn");
+    check(comDeviceName(10) == "\\\\.\\COM10" && comDeviceName(256) == "\\\\.\\COM256",
+          "ports from 10 on are opened as \\\\.\\COMn");
+    check(waveFileName("wave\\point") == "wave\\point.wav", "a name without extension gains .wav");
+    check(waveFileName("wave\\usb.wav") == "wave\\usb.wav" && waveFileName("wave\\s.wav") == "wave\\s.wav",
+          "a name with .wav is kept");
+    check(vorlin::win32::promptNameOf("wave\\Keyer") == "Keyer", "the speech log names the prompt as asked");
+}
+
+void checkFiles(Platform& p) {
+    int h = 0;
+    check(!p.openText(h, "no-such-file.txt", 'R') && h == 0, "'R' of a missing file fails, handle stays 0");
+    int w = 0;
+    check(p.openText(w, "check.txt", 'W') && w != 0, "'W' creates a file");
+    p.writeLine(w, "first");
+    // Written lines are flushed at once: another reader sees them.
+    check(readWhole("check.txt") == "first\r\n", "writeLine writes CR LF and flushes");
+    p.closeText(w);
+    check(w == 0, "closeText sets the handle to 0");
+    check(p.openText(w, "check.txt", 'A'), "'A' opens an existing file");
+    p.writeLine(w, "second");
+    p.closeText(w);
+    check(readWhole("check.txt") == "first\r\nsecond\r\n", "'A' appends at the end");
+
+    writeWhole("lines.txt", "crlf\r\ncr\rlf\n\n" + std::string(300, 'x') + "\r\nlast");
+    check(p.openText(h, "lines.txt", 'R'), "'R' opens an existing file");
+    // Another writer may have the file open meanwhile.
+    int other = 0;
+    check(p.openText(other, "lines.txt", 'A'), "a file open for reading can be opened for writing too");
+    p.closeText(other);
+    std::vector<std::string> lines;
+    std::string line;
+    while (p.readLine(h, line)) {
+        lines.push_back(line);
+    }
+    check(lines.size() == 6 && lines[0] == "crlf" && lines[1] == "cr" && lines[2] == "lf" &&
+              lines[3].empty() && lines[4] == std::string(255, 'x') && lines[5] == "last",
+          "readLine splits at CR LF, CR and LF, cuts at 255, returns a last line without break");
+    check(line.empty(), "at the end of the file the buffer is empty");
+    p.closeText(h);
+    line = "kept";
+    check(!p.readLine(0, line) && line == "kept", "readLine with handle 0 leaves the buffer");
+
+    writeWhole("from.txt", "new\r\n");
+    writeWhole("to.txt", "old\r\n");
+    check(p.renameFile("from.txt", "to.txt") && readWhole("to.txt") == "new\r\n",
+          "renameFile replaces the target");
+    check(!p.renameFile("from.txt", "to.txt"), "renameFile of a missing file fails");
+    check(p.deleteFile("to.txt") && !p.deleteFile("to.txt"), "deleteFile deletes once");
+    p.deleteFile("check.txt");
+    p.deleteFile("lines.txt");
+}
+
+void checkDateTime(Platform& p) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char expected[16];
+    std::snprintf(expected, sizeof(expected), "%02u-%02u-%04u", static_cast<unsigned>(now.wDay),
+                  static_cast<unsigned>(now.wMonth), static_cast<unsigned>(now.wYear));
+    const std::string date = p.currentDate();
+    check(date == expected, "currentDate is dd-MM-yyyy: " + date);
+    const std::string time = p.currentTime();
+    check(time.size() == 8 && time[2] == ':' && time[5] == ':' && time.substr(0, 2) <= "23",
+          "currentTime is HH:mm:ss: " + time);
+}
+
+void checkSound(Platform& p, const std::string& speechLog) {
+    CreateDirectoryA("wave", nullptr);
+    writeSilence("wave\\pause.wav", 400);
+    auto start = Clock::now();
+    p.playWave("wave\\nothing-here", false);
+    check(msSince(start) < 300, "a missing recording returns at once");
+    start = Clock::now();
+    p.playWave("wave\\pause", false);
+    const long took = msSince(start);
+    check(took >= 350 && took < 3000,
+          "a recording plays to its end (400 ms took " + std::to_string(took) + ")");
+    start = Clock::now();
+    p.playWave("wave\\PAUSE.wav", true);
+    check(msSince(start) < 300, "a background recording returns at once");
+    p.playWave("wave\\nothing-here", false);
+    if (!speechLog.empty()) {
+        const std::string log = readWhole(speechLog);
+        std::vector<std::string> names;
+        std::size_t pos = 0;
+        bool timed = true;
+        while (pos < log.size()) {
+            const std::size_t end = log.find('\n', pos);
+            const std::string row = log.substr(pos, end - pos);
+            const std::size_t tab = row.find('\t');
+            timed =
+                timed && tab != std::string::npos && tab > 0 && row.find_first_not_of("0123456789") == tab;
+            names.push_back(tab == std::string::npos ? row : row.substr(tab + 1));
+            pos = end == std::string::npos ? log.size() : end + 1;
+        }
+        check(timed && names == std::vector<std::string>{"nothing-here", "pause", "PAUSE.wav\tbackground",
+                                                         "nothing-here"},
+              "the speech log has one line per prompt, as asked, flushed at once");
+    }
+    DeleteFileA("wave\\pause.wav");
+    RemoveDirectoryA("wave");
+}
+
+void checkWindow(Platform& p) {
+    std::vector<std::pair<int, int>> got;
+    const bool opened = p.openWindow(250, 100, 950, 500, "Vorlin check", [&got](int message, int parameter) {
+        got.emplace_back(message, parameter);
+        return 0;
+    });
+    check(opened, "openWindow makes the window");
+    if (!opened) {
+        return;
+    }
+    HWND window = FindWindowA(nullptr, "Vorlin check");
+    check(window != nullptr && IsWindowVisible(window), "the window is visible at once");
+    RECT r{};
+    GetWindowRect(window, &r);
+    check(r.left == 250 && r.top == 100 && r.right - r.left == 950 && r.bottom - r.top == 500,
+          "the window is at (250, 100), 950 x 500: " + std::to_string(r.left) + "," + std::to_string(r.top) +
+              " " + std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top));
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    check((style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU) && (style & WS_MINIMIZEBOX) &&
+              !(style & WS_THICKFRAME) && !(style & WS_MAXIMIZEBOX),
+          "title bar, system menu and minimize box; no sizing border or maximize box");
+
+    p.setFont("Ariel", 20, 700);
+    p.moveTo(10, 10);
+    p.print("WWWW\r\n");
+    HDC dc = GetDC(window);
+    bool black = false;
+    for (int x = 10; x < 60 && !black; ++x) {
+        for (int y = 10; y < 35 && !black; ++y) {
+            black = GetPixel(dc, x, y) == RGB(0, 0, 0);
+        }
+    }
+    const COLORREF background = GetPixel(dc, 700, 300);
+    ReleaseDC(window, dc);
+    check(black, "printed text is drawn in black");
+    check(background == GetSysColor(COLOR_WINDOW), "the rest of the window has the window colour");
+
+    PostMessageA(window, WM_KEYDOWN, 'A', 0);
+    PostMessageA(window, WM_KEYUP, 'A', 0);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    p.waitForEvents();
+    check(got == std::vector<std::pair<int, int>>{{vorlin::kWmKeyDown, 'A'},
+                                                  {vorlin::kWmKeyUp, 'A'},
+                                                  {vorlin::kWmClose, 0}},
+          "waitForEvents hands every queued key and close request to the handler, in order");
+    check(IsWindow(window), "a close request leaves the window to the handler");
+
+    got.clear();
+    p.startTimer(50, 1);
+    const auto start = Clock::now();
+    int ticks = 0;
+    while (ticks < 4 && msSince(start) < 3000) {
+        p.waitForEvents();
+        for (const auto& [message, parameter] : got) {
+            ticks += message == vorlin::kWmTimer && parameter == 1 ? 1 : 0;
+        }
+        got.clear();
+    }
+    const long took = msSince(start);
+    check(ticks >= 4 && took >= 120,
+          "timer 1 ticks every 50 ms (4 ticks in " + std::to_string(took) + " ms)");
+    p.stopTimer(1);
+    p.closeWindow();
+    check(!IsWindow(window), "closeWindow destroys the window");
+}
+
+void checkConsole(Platform& p) {
+    const auto start = Clock::now();
+    const std::string key = p.consoleReadKey();
+    check(key.size() <= 1 && msSince(start) < 500, "consoleReadKey never waits");
+}
+
+void checkSerial(Platform& p, int port) {
+    const std::string n = std::to_string(port);
+    std::string reply;
+    check(p.comOpen(0, 38400) == 0 && p.comOpen(257, 38400) == 0, "ports outside 1..256 do not open");
+    check(p.comBytesWaiting(port) == 0 && p.comRead(port, reply, 10) == 0,
+          "a port that is not open reads nothing");
+    check(p.comOpen(port, 38400) == 1, "COM" + n + " opens at 38400 baud");
+    check(p.comOpen(port, 38400) == 0, "an open port cannot be opened again");
+    p.comSetLine(port, 8, 0, 2);
+    p.comWrite(port, "FA;");
+    auto start = Clock::now();
+    int count = 0;
+    while (count < 3 && msSince(start) < 2000) {
+        std::string part;
+        p.comRead(port, part, 255 - count);
+        reply += part;
+        count = static_cast<int>(reply.size());
+    }
+    check(reply == "FA;", "bytes written come back from the far end: '" + reply + "'");
+    p.comWrite(port, "ID;");
+    start = Clock::now();
+    while (p.comBytesWaiting(port) < 3 && msSince(start) < 2000) {
+        Sleep(10);
+    }
+    check(p.comBytesWaiting(port) == 3, "comBytesWaiting counts the bytes that arrived");
+    p.comReadReturnsAtOnce(port);
+    reply.clear();
+    check(p.comRead(port, reply, 255) == 3 && reply == "ID;", "comRead hands over exactly the bytes waiting");
+    start = Clock::now();
+    check(p.comRead(port, reply, 255) == 0 && reply.empty() && msSince(start) < 200,
+          "with nothing waiting a read returns at once");
+    p.comClose(port);
+
+    // The line settings stay on the device: look at them directly.
+    HANDLE h = CreateFileA(vorlin::win32::comDeviceName(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    check(h != INVALID_HANDLE_VALUE, "comClose frees the device");
+    if (h != INVALID_HANDLE_VALUE) {
+        DCB line{};
+        line.DCBlength = sizeof(line);
+        GetCommState(h, &line);
+        check(line.BaudRate == 38400 && line.ByteSize == 8 && line.Parity == NOPARITY &&
+                  line.StopBits == TWOSTOPBITS,
+              "the line runs at 38400 baud, 8 bits, no parity, two stop bits");
+        CloseHandle(h);
+    }
+    check(p.comOpen(port, 38400) == 1, "a closed port opens again");
+    start = Clock::now();
+    reply = "x";
+    check(p.comRead(port, reply, 20) == 0 && reply.empty(), "a read with nothing arriving gives no bytes");
+    const long took = msSince(start);
+    check(took < 1000,
+          "it waits at most 5 ms per byte asked for (20 bytes: " + std::to_string(took) + " ms)");
+    p.comClose(port);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int serialPort = 0;
+    std::string speechLog;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--serial") == 0) {
+            serialPort = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--speech-log") == 0) {
+            speechLog = argv[i + 1];
+        }
+    }
+    vorlin::PlatformOptions options;
+    options.speechLogPath = speechLog;
+    auto platform = vorlin::createPlatform(options);
+    check(platform != nullptr, "createPlatform");
+    if (!platform) {
+        return 1;
+    }
+    checkNames();
+    checkFiles(*platform);
+    checkDateTime(*platform);
+    checkSound(*platform, speechLog);
+    checkConsole(*platform);
+    checkWindow(*platform);
+    if (serialPort > 0) {
+        checkSerial(*platform, serialPort);
+    }
+    std::printf("%d failed\n", failures);
+    return failures;
+}
