@@ -51,7 +51,7 @@ PromptSound::~PromptSound() {
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);
     }
-    if (audioTried_) {
+    if (audioUp_) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     if (log_ != nullptr) {
@@ -106,6 +106,7 @@ void PromptSound::openAudio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return;
     }
+    audioUp_ = true;
     SDL_AudioSpec want{};
     want.freq = 22050;
     want.format = AUDIO_S16SYS;

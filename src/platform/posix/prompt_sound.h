@@ -51,6 +51,7 @@ private:
     std::string logError_;
     std::chrono::steady_clock::time_point start_;
     bool audioTried_ = false;
+    bool audioUp_ = false;
     std::uint32_t device_ = 0;
     int deviceFormat_ = 0;
     int deviceChannels_ = 0;

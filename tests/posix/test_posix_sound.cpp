@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/posix/prompt_sound.h"
+#include "scratch_dir.h"
+#include "wav_file.h"
+
+namespace vorlin::posix {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing::ScratchDir;
+using testing::writeWav;
+
+long long msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        out.push_back(line);
+    }
+    return out;
+}
+
+struct SoundTest : ::testing::Test {
+    ScratchDir dir;
+    void SetUp() override {
+        writeWav("wave/point.wav", 50);
+        writeWav("wave/USB.WAV", 50);
+        writeWav("wave/keyer.wav", 50);
+        writeWav("wave/S.wav", 50);
+        writeWav("wave/help.wav", 2000);
+        writeWav("wave/delay.wav", 300);
+        writeWav("wave/g10.wav", 100, 22050);
+        ScratchDir::writeFile("wave/broken.wav", "RIFF junk");
+    }
+    // No audio device at all: a driver that does not exist.
+    static void withoutDevice() { ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1); }
+    // A device that plays into nothing at the real rate.
+    static void withDummyDevice() { ::setenv("SDL_AUDIODRIVER", "dummy", 1); }
+};
+
+TEST_F(SoundTest, PromptPathsFindTheirFileWithoutRegardToCase) {
+    struct Row {
+        const char* name;
+        const char* path;
+        const char* file;
+    } rows[] = {
+        {"name without extension gets .wav", "wave\\point", "wave/point.wav"},
+        {"capitals play the lower-case file", "wave\\Keyer", "wave/keyer.wav"},
+        {"lower case finds the file in capitals", "wave\\usb.wav", "wave/USB.WAV"},
+        {"a name with extension is taken as it is", "wave\\s.wav", "wave/S.wav"},
+        {"missing prompt", "wave\\nothing", ""},
+        {"a name ending in .wav is not given a second one", "wave\\point.wav", "wave/point.wav"},
+        {"missing folder", "voice\\point", ""},
+        {"empty name", "wave\\", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(PromptSound::resolve(r.path), r.file);
+    }
+}
+
+TEST_F(SoundTest, SpeechLogHasOneFlushedLinePerPromptAskedFor) {
+    withoutDevice();
+    PromptSound sound("speech.log");
+    ASSERT_TRUE(sound.logOk());
+    sound.play("wave\\point", false);
+    EXPECT_EQ(lines(ScratchDir::readFile("speech.log")).size(), 1u) << "flushed at once";
+    sound.play("wave\\usb.wav", false);
+    sound.play("wave\\Keyer", false);
+    sound.play("wave\\nothing", false);
+    sound.play("wave\\broken", false);
+    sound.play("wave\\help.wav", true);
+    sound.play("wave\\delay", false);
+
+    const std::vector<std::string> expected = {
+        "point", "usb.wav", "Keyer", "nothing", "broken", "help.wav\tbackground", "delay"};
+    const std::vector<std::string> got = lines(ScratchDir::readFile("speech.log"));
+    ASSERT_EQ(got.size(), expected.size());
+    long long previous = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(got[i]);
+        const std::size_t tab = got[i].find('\t');
+        ASSERT_NE(tab, std::string::npos);
+        const std::string ms = got[i].substr(0, tab);
+        ASSERT_FALSE(ms.empty());
+        ASSERT_EQ(ms.find_first_not_of("0123456789"), std::string::npos);
+        EXPECT_GE(std::stoll(ms), previous);
+        previous = std::stoll(ms);
+        EXPECT_EQ(got[i].substr(tab + 1), expected[i]);
+    }
+}
+
+TEST_F(SoundTest, SpeechLogThatCannotBeWrittenIsReported) {
+    PromptSound sound("no/such/folder/speech.log");
+    EXPECT_FALSE(sound.logOk());
+    EXPECT_FALSE(sound.logError().empty());
+}
+
+// The recording's length is the wait for the radio, with or without a
+// sound card; missing, unreadable and background prompts return at once.
+TEST_F(SoundTest, ForegroundPromptsTakeTheirLengthOthersReturnAtOnce) {
+    struct Row {
+        const char* name;
+        void (*device)();
+    } devices[] = {{"no audio device", &SoundTest::withoutDevice},
+                   {"dummy audio device", &SoundTest::withDummyDevice}};
+    for (const auto& d : devices) {
+        SCOPED_TRACE(d.name);
+        d.device();
+        PromptSound sound("");
+        auto start = Clock::now();
+        sound.play("wave\\delay", false);
+        // With a device the call returns as the last buffer starts playing,
+        // so the next prompt follows without a gap.
+        EXPECT_GE(msSince(start), 260);
+        EXPECT_LT(msSince(start), 450);
+
+        start = Clock::now();
+        sound.play("wave\\g10", false);  // a different rate from the device's
+        EXPECT_GE(msSince(start), 60);
+        EXPECT_LT(msSince(start), 250);
+
+        start = Clock::now();
+        sound.play("wave\\nothing", false);
+        sound.play("wave\\broken", false);
+        sound.play("wave\\help.wav", true);
+        EXPECT_LT(msSince(start), 40);
+
+        // The next prompt cuts the help off: it takes its own length only.
+        start = Clock::now();
+        sound.play("wave\\delay", false);
+        EXPECT_GE(msSince(start), 260);
+        EXPECT_LT(msSince(start), 450);
+    }
+}
+
+TEST_F(SoundTest, ConsecutivePromptsFollowEachOtherWithoutAGap) {
+    withDummyDevice();
+    PromptSound sound("");
+    sound.play("wave\\point", false);
+    if (!sound.hasDevice()) {
+        GTEST_SKIP() << "SDL has no dummy audio driver here";
+    }
+    long long worst = 0;
+    for (int i = 0; i < 10; ++i) {
+        sound.play(i % 2 == 0 ? "wave\\usb.wav" : "wave\\Keyer", false);
+        worst = std::max<long long>(worst, sound.lastGap().count());
+    }
+    std::printf("gap between consecutive foreground prompts: at most %lld us\n", worst);
+    EXPECT_LT(worst, 5000) << "microseconds from one prompt's drained queue to the next prompt queued";
+}
+
+}  // namespace
+}  // namespace vorlin::posix
