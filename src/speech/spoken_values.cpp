@@ -37,7 +37,7 @@ void speakFrequency(PanelState& s) {
         } else {
             sayCharacter(s, c);
         }
-        if (pointSeen || c == '.') {
+        if (c == '.') {
             pointSeen = true;
         }
         // Trailing zeros are not spoken: "14.074000" ends after the "4", and
