@@ -1,0 +1,406 @@
+// The setting keys and the arrow steps that follow them: limits and the
+// words at them, the commands' formats, band stepping, mode, filter width,
+// power, audio peak filter, monitor, tuner and the options read-out.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "controls/steps.h"
+#include "unit/key_session.h"
+
+namespace vorlin {
+namespace {
+
+using testing::Lines;
+using testing::Panel;
+using testing::ScriptedRadio;
+using namespace vk;
+
+struct StepRow {
+    const char* name;
+    InputMode inputMode;
+    int PanelState::*field;
+    int value;
+    int mode;
+    int key;
+    Lines session;
+    int after;
+};
+
+void runStep(const StepRow& r) {
+    SCOPED_TRACE(r.name);
+    Panel p;
+    p.showing(14200000, r.mode);
+    p.s.*r.field = r.value;
+    p.s.inputMode = r.inputMode;
+    p.press({r.key});
+    EXPECT_EQ(p.session(), r.session);
+    EXPECT_EQ(p.s.*r.field, r.after);
+    EXPECT_EQ(p.s.inputMode, r.inputMode);
+}
+
+TEST(SettingSteps, PowerGainsLevelAndSpeedStayInsideTheirLimits) {
+    using S = PanelState;
+    const StepRow rows[] = {
+        {"power up to the limit",
+         InputMode::Power,
+         &S::powerLevel,
+         14,
+         kModeUsb,
+         kUp,
+         {"say max", "> PC015;"},
+         15},
+        {"power at the limit",
+         InputMode::Power,
+         &S::powerLevel,
+         15,
+         kModeUsb,
+         kUp,
+         {"say max", "> PC015;"},
+         15},
+        {"a configured 20 W is not cut",
+         InputMode::Power,
+         &S::powerLevel,
+         20,
+         kModeUsb,
+         kUp,
+         {"> PC021;"},
+         21},
+        {"power down", InputMode::Power, &S::powerLevel, 5, kModeUsb, kDown, {"> PC004;"}, 4},
+        {"power at zero", InputMode::Power, &S::powerLevel, 0, kModeUsb, kDown, {"say min", "> PC000;"}, 0},
+        {"RF gain down", InputMode::RfGain, &S::rfGain, 250, kModeUsb, kDown, {"> RG248;"}, 248},
+        {"RF gain to its floor",
+         InputMode::RfGain,
+         &S::rfGain,
+         222,
+         kModeUsb,
+         kDown,
+         {"say min", "> RG220;"},
+         220},
+        {"RF gain to its top",
+         InputMode::RfGain,
+         &S::rfGain,
+         248,
+         kModeUsb,
+         kUp,
+         {"say max", "> RG250;"},
+         250},
+        {"AF gain up", InputMode::AfGain, &S::afGain, 25, kModeUsb, kUp, {"> AG030;"}, 30},
+        {"AF gain past its top",
+         InputMode::AfGain,
+         &S::afGain,
+         95,
+         kModeUsb,
+         kUp,
+         {"say max", "> AG099;"},
+         99},
+        {"AF gain below zero", InputMode::AfGain, &S::afGain, 3, kModeUsb, kDown, {"say min", "> AG000;"}, 0},
+        {"AF gain single digit", InputMode::AfGain, &S::afGain, 10, kModeUsb, kDown, {"> AG005;"}, 5},
+        {"NB level reaching 15 is silent",
+         InputMode::NbLevel,
+         &S::nbLevel,
+         14,
+         kModeUsb,
+         kUp,
+         {"> NL1500;"},
+         15},
+        {"NB level past 15",
+         InputMode::NbLevel,
+         &S::nbLevel,
+         15,
+         kModeUsb,
+         kUp,
+         {"say max", "> NL1500;"},
+         15},
+        {"NB level below 0",
+         InputMode::NbLevel,
+         &S::nbLevel,
+         0,
+         kModeUsb,
+         kDown,
+         {"say min", "> NL0000;"},
+         0},
+        {"NB level down", InputMode::NbLevel, &S::nbLevel, 5, kModeUsb, kDown, {"> NL0400;"}, 4},
+        {"keyer speed below 8",
+         InputMode::Keyer,
+         &S::keyerSpeed,
+         8,
+         kModeCw,
+         kDown,
+         {"say min", "> KS008;"},
+         8},
+        {"keyer speed reaching 50 is silent",
+         InputMode::Keyer,
+         &S::keyerSpeed,
+         49,
+         kModeCw,
+         kUp,
+         {"> KS050;"},
+         50},
+        {"keyer speed past 50",
+         InputMode::Keyer,
+         &S::keyerSpeed,
+         50,
+         kModeCw,
+         kUp,
+         {"say max", "> KS050;"},
+         50},
+        {"CW width at its top",
+         InputMode::FilterWidth,
+         &S::filterWidth,
+         100,
+         kModeCw,
+         kUp,
+         {"> BW0100;", "say max"},
+         100},
+        {"CW width to its floor",
+         InputMode::FilterWidth,
+         &S::filterWidth,
+         30,
+         kModeCw,
+         kDown,
+         {"> BW0020;", "say min"},
+         20},
+        {"USB width to its floor",
+         InputMode::FilterWidth,
+         &S::filterWidth,
+         110,
+         kModeUsb,
+         kDown,
+         {"> BW0100;", "say min"},
+         100},
+        {"USB width up", InputMode::FilterWidth, &S::filterWidth, 240, kModeUsb, kUp, {"> BW0250;"}, 250},
+        {"USB width to its top",
+         InputMode::FilterWidth,
+         &S::filterWidth,
+         400,
+         kModeUsb,
+         kUp,
+         {"> BW0400;", "say max"},
+         400},
+        {"AM width kept at 10",
+         InputMode::FilterWidth,
+         &S::filterWidth,
+         15,
+         kModeAm,
+         kDown,
+         {"> BW0010;"},
+         10},
+        {"FM width kept to three digits",
+         InputMode::FilterWidth,
+         &S::filterWidth,
+         995,
+         kModeFm,
+         kUp,
+         {"> BW0999;"},
+         999},
+        {"FM narrow width from the start value",
+         InputMode::FilterWidth,
+         &S::filterWidth,
+         2400,
+         kModeFmNarrow,
+         kDown,
+         {"> BW0999;"},
+         999},
+        {"menu digits have no step", InputMode::MenuNumber, &S::powerLevel, 10, kModeUsb, kUp, {}, 10},
+    };
+    for (const auto& r : rows) {
+        runStep(r);
+    }
+}
+
+TEST(SettingSteps, CommandFormatsOfTheTwoHelpers) {
+    Panel p;
+    p.s.modeCode = kModeUsb;
+    p.s.rfGain = 5;
+    setRfGain(p.s);
+    p.s.filterWidth = 50;
+    setFilterWidth(p.s);
+    p.s.modeCode = kModeCw;
+    p.s.filterWidth = 50;
+    setFilterWidth(p.s);
+    EXPECT_EQ(p.sent(), (Lines{"RG005;", "BW0100;", "BW0050;"}));
+}
+
+TEST(BandSteps, UpAndDownWrapAroundTheModelsBands) {
+    const struct {
+        const char* name;
+        int model;
+        int hz;
+        int key;
+        int band;
+    } rows[] = {
+        {"6 m up on a KX3 is 160 m", kModelKx3, 50150000, kUp, 1},
+        {"10 m up on a KX2 is 80 m", kModelKx2, 28500000, kUp, 2},
+        {"160 m down on a K3 is general coverage", kModelK3, 1900000, kDown, 12},
+        {"80 m down on a KX2 is 10 m", kModelKx2, 3600000, kDown, 10},
+        {"general coverage up is 160 m", kModelK3, 9600000, kUp, 1},
+        {"40 m down is 60 m", kModelK3, 7100000, kDown, 3},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p(ScriptedRadio::k3(), r.model);
+        p.showing(r.hz, kModeUsb);
+        p.press({kB, r.key});
+        EXPECT_EQ(p.s.bandIndex, r.band);
+        const std::string tuned = "F" + p.s.bandRecords[r.band].mid(3, 12) + ";";
+        EXPECT_EQ(p.sent().front(), tuned);
+        EXPECT_EQ(p.sent().back(), tuned);  // resent by the step section
+    }
+}
+
+TEST(ModeKey, MCyclesWithFmNarrowOnlyFrom10MetresUp) {
+    const struct {
+        const char* name;
+        int hz;
+        int from;
+        int to;
+    } rows[] = {
+        {"LSB to USB", 7100000, kModeLsb, kModeUsb},
+        {"AM on 40 m skips FM narrow", 7100000, kModeAm, kModeLsb},
+        {"AM on 10 m goes to FM narrow", 28500000, kModeAm, kModeFmNarrow},
+        {"AM on general coverage goes to FM narrow", 9600000, kModeAm, kModeFmNarrow},
+        {"FM narrow to LSB", 28500000, kModeFmNarrow, kModeLsb},
+        {"FM wide to LSB", 28500000, kModeFm, kModeLsb},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p;
+        p.showing(r.hz, r.from);
+        p.s.offsetCheckedBands = 3;
+        p.press({kM});
+        EXPECT_EQ(p.s.modeCode, r.to);
+    }
+    Panel outside;
+    outside.showing(2500000, kModeAm);
+    outside.s.bandIndex = kNoBand;
+    outside.press({kM});
+    EXPECT_EQ(outside.session(), (Lines{"say lsb.wav", "> MD1;"}));
+}
+
+TEST(FilterWidthKey, WReadsTheWidthOrAssumesTheUsualOne) {
+    Panel p;
+    p.showing(14200000, kModeUsb);
+    p.press({kW});
+    EXPECT_EQ(p.session(), (Lines{"> BW;", "say delay", "say bw", "say 2", "say point", "say 4", "say khz"}));
+    EXPECT_EQ(p.s.filterWidth, 240);
+    EXPECT_EQ(p.s.inputMode, InputMode::FilterWidth);
+
+    Panel silent;
+    silent.radio.silent = true;
+    silent.showing(7030000, kModeCw);
+    silent.press({kW});
+    EXPECT_EQ(silent.sent(), Lines(11, "BW;"));
+    EXPECT_EQ(silent.s.filterWidth, 100);
+    EXPECT_EQ(silent.said().back(), "khz");
+}
+
+TEST(AdjustmentKeys, PRAAndLSelectTheirSettingWithoutSending) {
+    Panel p;
+    p.s.powerLevel = 5;
+    p.press({kP});
+    EXPECT_EQ(p.session(), (Lines{"say Power", "say 5", "say watts"}));
+    EXPECT_EQ(p.s.inputMode, InputMode::Power);
+    p.clear();
+    p.press({kR});
+    EXPECT_EQ(p.session(), (Lines{"say rf"}));
+    EXPECT_EQ(p.s.inputMode, InputMode::RfGain);
+    p.clear();
+    p.press({kA});
+    EXPECT_EQ(p.session(), (Lines{"say ag"}));
+    EXPECT_EQ(p.s.inputMode, InputMode::AfGain);
+    p.clear();
+    p.press({kL});  // noise blanker off: the level key does nothing
+    EXPECT_TRUE(p.session().empty());
+    EXPECT_EQ(p.s.inputMode, InputMode::AfGain);
+}
+
+std::string iconReply(unsigned char third) {
+    return std::string("IC") + '\x80' + '\x80' + static_cast<char>(third) + '\x80' + '\x80' + ";";
+}
+
+TEST(AudioPeakFilterKey, F6SwitchesTheFilterInCwAndGoesOnToResend) {
+    Panel p;
+    p.showing(7030000, kModeCw);
+    p.press({kF6});
+    EXPECT_EQ(p.session(), (Lines{"> IC;", "say delay", "say apf", "say on", "> AP1;", "> FA00007030000;"}));
+    EXPECT_EQ(p.s.apfOn, 1);
+
+    Panel on;
+    on.radio.answers["IC;"] = iconReply(0x80 | 32);
+    on.showing(7030000, kModeCw);
+    on.press({kF6});
+    EXPECT_EQ(on.sent(), (Lines{"IC;", "AP0;", "FA00007030000;"}));
+    EXPECT_EQ(on.s.apfOn, 0);
+}
+
+TEST(AudioPeakFilterKey, F6DoesNothingOutsideCwOnAKx2OrWithoutAnAnswer) {
+    Panel usb;
+    usb.showing(14200000, kModeUsb);
+    usb.press({kF6});
+    EXPECT_TRUE(usb.session().empty());
+
+    Panel kx2(ScriptedRadio::kx2(), kModelKx2);
+    kx2.showing(7030000, kModeCw);
+    kx2.press({kF6});
+    EXPECT_TRUE(kx2.session().empty());
+
+    Panel silent;
+    silent.radio.silent = true;
+    silent.showing(7030000, kModeCw);
+    silent.press({kF6});
+    EXPECT_EQ(silent.sent(), (Lines{"IC;"}));
+    EXPECT_EQ(silent.said(), Lines(10, "delay"));
+}
+
+TEST(MonitorKey, F9RestoresTheLastLevelWhenTheRadioShowsZero) {
+    Panel p;
+    p.radio.queued["ML;"] = {"ML025;", "ML000;"};
+    p.press({kF9});
+    EXPECT_EQ(p.session(), (Lines{"say mon", "say on", "> ML;", "say delay", "> ML025;"}));
+    p.clear();
+    p.press({kF9});
+    EXPECT_EQ(p.session(), (Lines{"say mon", "say off", "> ML000;"}));
+    p.clear();
+    p.press({kF9});
+    EXPECT_EQ(p.sent(), (Lines{"ML;", "ML025;"}));
+    EXPECT_EQ(p.s.monitorOn, 1);
+}
+
+TEST(MonitorKey, WithoutAnAnswerTheQueryGoesOutAgain) {
+    Panel p;
+    p.radio.silent = true;
+    p.press({kF9});
+    EXPECT_EQ(p.sent(), (Lines{"ML;", "ML;;"}));
+}
+
+TEST(TunerKey, F12SwitchesTheTunerThroughMenu23) {
+    Panel p;
+    p.s.atuInstalled = 1;
+    p.press({kF12});
+    EXPECT_EQ(p.session(), (Lines{"say tuner", "> MN023;", "say on", "> MP002;", "> MN255;"}));
+    p.clear();
+    p.press({kF12});
+    EXPECT_EQ(p.session(), (Lines{"say tuner", "> MN023;", "say off", "> MP001;", "> MN255;"}));
+
+    Panel none;
+    none.press({kF12});
+    EXPECT_TRUE(none.session().empty());
+}
+
+TEST(OptionsKey, OSpeaksWhatIsOnAndTheTuner) {
+    Panel p;
+    p.press({kO});
+    EXPECT_EQ(p.said(), (Lines{"options", "tuner", "is", "off"}));
+    p.clear();
+    p.s.preampOn = 1;
+    p.s.nrOn = 1;
+    p.s.apfOn = 1;
+    p.s.atuAuto = 1;
+    p.press({kO});
+    EXPECT_EQ(p.said(), (Lines{"options", "preamp", "on", "nr", "on", "apf", "on", "tuner", "is", "on"}));
+    EXPECT_TRUE(p.sent().empty());
+}
+
+}  // namespace
+}  // namespace vorlin
