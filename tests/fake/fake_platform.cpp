@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fake/vocabulary.h"
+
 namespace vorlin::testing {
 
 FakePlatform::FakePlatform() = default;
@@ -91,6 +93,7 @@ void FakePlatform::comClose(int port) {
 void FakePlatform::playWave(const std::string& path, bool background) {
     const auto cut = path.find_last_of("\\/");
     std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    checkVocabulary(name);
     FakeEntry e;
     e.kind = FakeEntry::Kind::Say;
     e.text = name;
