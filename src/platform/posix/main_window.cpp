@@ -32,6 +32,29 @@ void catchCloseSignals() {
     }
 }
 
+// True unless SDL chose a driver that shows nothing without having been
+// asked for it by name (SDL_VIDEODRIVER=offscreen, as the tests do).
+bool invisibleDriverChosenAlone(std::string& driver) {
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    driver = chosen != nullptr ? chosen : "";
+    if (driver != "offscreen" && driver != "dummy" && driver != "evdev") {
+        return false;
+    }
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked == nullptr || SDL_strcasecmp(asked, driver.c_str()) != 0;
+}
+
+// The display the environment names, as "DISPLAY=:0"; empty text when none.
+std::string displayNamed() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return std::string(variable) + "=" + value;
+        }
+    }
+    return {};
+}
+
 // How often a wait for events looks at the close signal.
 constexpr int kSignalCheckMs = 250;
 
@@ -179,6 +202,10 @@ FontFile findFont(const std::string& face, int weight) {
     return result;
 }
 
+bool MainWindow::onRealDisplay() {
+    return !invisibleDriverChosenAlone(lastDriver_);
+}
+
 MainWindow::~MainWindow() {
     close();
     for (auto& [id, timer] : timers_) {
@@ -199,8 +226,21 @@ bool MainWindow::open(int x, int y, int width, int height, const std::string& ti
     // quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (!videoUp_) {
+        const std::string display = displayNamed();
+        if (display.empty() && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+            std::fprintf(stderr, "vorlin: cannot open the main window: no display (DISPLAY is not set)\n");
+            return false;
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "vorlin: cannot open the main window: no display (%s)\n", SDL_GetError());
+            return false;
+        }
+        // Without a display SDL falls back to a window nobody can see; the
+        // program must not run blind like that unless asked to.
+        if (!onRealDisplay()) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            std::fprintf(stderr, "vorlin: cannot open the main window: no display (%s cannot be reached)\n",
+                         display.empty() ? "the display" : display.c_str());
             return false;
         }
         videoUp_ = true;

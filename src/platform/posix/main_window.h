@@ -80,6 +80,8 @@ private:
     // its timer is removed.
     std::map<int, std::unique_ptr<Timer>> timers_;
 
+    std::string lastDriver_;
+    bool onRealDisplay();
     static Uint32 onTick(Uint32 interval, void* param);
     TTF_Font* currentFont();
     void deliver(const SDL_Event& event);
