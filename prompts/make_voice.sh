@@ -22,7 +22,7 @@ out=$1
 table=${2:-$(dirname "$0")/vocabulary.tsv}
 
 voice=${VORLIN_VOICE:-en-us}
-speed=${VORLIN_VOICE_SPEED:-175}
+speed=${VORLIN_VOICE_SPEED:-190}
 rate=22050
 # Level below which the start and end of a recording count as silence; the
 # tail is the gap that separates words in a phrase ("1 4 point 0 7 4").
