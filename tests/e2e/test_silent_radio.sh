@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# A radio that never answers: the start band's frequency from the memory
+# file, nine model queries, "rnf", exit code 0, and the memory file left
+# exactly as it was.
+source "$(dirname "$0")/e2e_lib.sh"
+
+make_wave
+write_config 1 38400
+write_memory 6 "02A00014074000B000140740001"
+cp "$WORK/savmem.dat" "$WORK/savmem.before"
+start_xvfb
+start_sim --model KX3 --com 1 --fault silent
+start_vorlin
+wait_vorlin_exit 20
+
+sim_commands | in_order "commands" "FA00014074000;" "OM;"
+[ "$(sim_commands | grep -cx 'OM;')" -eq 9 ] || fail "expected 9 OM; queries, got $(sim_commands | grep -cx 'OM;')"
+spoken | in_order "speech" cing rnf
+spoken | lacks "speech" connected
+cmp -s "$WORK/savmem.dat" "$WORK/savmem.before" || fail "savmem.dat changed although the radio was not found"
