@@ -56,7 +56,7 @@ for path in "$dir"/*; do
     fail "$name is not a WAV file"
     continue
   fi
-  channels= sampleRate= bits= encoding= samples=
+  channels='' sampleRate='' bits='' encoding='' samples=''
   while IFS= read -r row; do
     case $row in
       Channels*) channels=${row##*: } ;;

@@ -21,7 +21,7 @@ fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
-fingerprint() { (cd "$out" && stat -c '%n %s %Y %i' *.wav | sort); }
+fingerprint() { (cd "$out" && stat -c '%n %s %Y %i' -- *.wav | sort); }
 
 # A fresh folder: every recording made, all of the agreed format.
 "$here/make_voice.sh" "$out" "$table" || fail "make_voice.sh failed on an empty folder"
