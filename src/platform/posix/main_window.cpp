@@ -56,7 +56,7 @@ std::string displayNamed() {
 }
 
 // How often a wait for events looks at the close signal.
-constexpr int kSignalCheckMs = 250;
+constexpr int kSignalCheckMs = 1000;
 
 }  // namespace
 

@@ -5,8 +5,10 @@
 #include <errno.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace vorlin::posix {
@@ -103,6 +105,11 @@ std::string PromptSound::resolve(const std::string& path) {
 
 void PromptSound::openAudio() {
     audioTried_ = true;
+    // Without sound hardware only a sound server can play; trying ALSA then
+    // fills standard error with its complaints on every start.
+    if (std::getenv("SDL_AUDIODRIVER") == nullptr && ::access("/dev/snd", F_OK) != 0) {
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio");
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return;
     }
