@@ -155,6 +155,11 @@ void checkSound(Platform& p, const std::string& speechLog) {
     auto start = Clock::now();
     p.playWave("wave\\nothing-here", false);
     check(msSince(start) < 300, "a missing recording returns at once");
+    // The first sound of a process may take long to start (Wine sets up its
+    // audio then); the second shows the playing time.
+    start = Clock::now();
+    p.playWave("wave\\pause", false);
+    std::printf("info first 400 ms recording took %ld ms\n", msSince(start));
     start = Clock::now();
     p.playWave("wave\\pause", false);
     const long took = msSince(start);
@@ -178,8 +183,8 @@ void checkSound(Platform& p, const std::string& speechLog) {
             names.push_back(tab == std::string::npos ? row : row.substr(tab + 1));
             pos = end == std::string::npos ? log.size() : end + 1;
         }
-        check(timed && names == std::vector<std::string>{"nothing-here", "pause", "PAUSE.wav\tbackground",
-                                                         "nothing-here"},
+        check(timed && names == std::vector<std::string>{"nothing-here", "pause", "pause",
+                                                         "PAUSE.wav\tbackground", "nothing-here"},
               "the speech log has one line per prompt, as asked, flushed at once");
     }
     DeleteFileA("wave\\pause.wav");

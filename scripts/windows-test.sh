@@ -1,0 +1,297 @@
+#!/usr/bin/env bash
+# Builds the Windows programs and tries them under Wine, end to end:
+#  1. the backend check (files, date, sound and speech log, window messages,
+#     and COM12, opened as \\.\COM12, on a pseudo-terminal that echoes);
+#  2. vorlin.exe against the simulated radio on COM3: start-up commands
+#     reach the radio, keys typed into the window reach it, Q ends the
+#     program with exit code 0 and savmem.dat written;
+#  3. kestrava.exe finds the radio on COM3 at 38400 baud and rewrites the
+#     configuration file.
+# Everything runs in a fresh Wine prefix in a temporary folder, under Xvfb,
+# with a PulseAudio null sink so that PlaySound plays as on Windows. Exits 0
+# when every check passed. VORLIN_KEEP=1 keeps the temporary folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+began=$SECONDS
+
+for tool in wine wineserver Xvfb xdotool python3; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "windows-test.sh: $tool is not installed (scripts/setup.sh installs it)" >&2
+    exit 1
+  fi
+done
+
+echo "-- building the Windows programs"
+bash scripts/windows-build.sh build-win | tail -1
+exe=$root/build-win
+
+echo "-- the radio simulator and the voice"
+sim=$root/build/tools/radiosim/radiosim
+if [ ! -x "$sim" ]; then
+  [ -f build/CMakeCache.txt ] || cmake -S . -B build >/dev/null
+  cmake --build build -j2 --target radiosim >/dev/null
+fi
+bash prompts/make_voice.sh "$exe/wave" >/dev/null
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vorlin-wine.XXXXXX")
+pids=()
+cleanup() {
+  local status=$?
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+  done
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+    wineserver -k 2>/dev/null || true
+  fi
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  if [ "${VORLIN_KEEP:-0}" = "1" ] || [ $status -ne 0 ]; then
+    echo "windows-test.sh: files kept in $tmp"
+  else
+    rm -rf "$tmp"
+  fi
+  exit $status
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+failed=0
+pass() { echo "ok   $*"; }
+fail() {
+  echo "FAIL $*"
+  failed=$((failed + 1))
+}
+# wait_for SECONDS COMMAND...: true once the command succeeds.
+wait_for() {
+  local limit=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    if [ $SECONDS -ge $limit ]; then
+      return 1
+    fi
+    sleep 0.2
+  done
+}
+has_line() { [ -f "$2" ] && grep -qxF -- "$1" "$2"; }
+has_text() { [ -f "$2" ] && grep -qF -- "$1" "$2"; }
+# said LOG NAME: the speech log LOG has the prompt NAME.
+said() { [ -f "$1" ] && cut -f2 "$1" | grep -qxF -- "$2"; }
+# received_since N PATTERN: the radio got a command matching PATTERN after line N of its log.
+received_since() { tail -n +"$(($1 + 1))" "$tmp/radio.log" | grep -qx -- "$2"; }
+
+echo "-- X display, sound and a fresh Wine prefix in $tmp"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+pids+=($!)
+wait_for 10 test -s "$tmp/display" || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -1 "$tmp/display")
+
+export XDG_RUNTIME_DIR=$tmp/xdg
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+sound="no sound device (recordings take their length in silence)"
+if command -v pulseaudio >/dev/null 2>&1; then
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    --load="module-native-protocol-unix auth-anonymous=1" --load="module-null-sink sink_name=null" \
+    >"$tmp/pulseaudio.log" 2>&1 &
+  pids+=($!)
+  if wait_for 10 test -S "$XDG_RUNTIME_DIR/pulse/native"; then
+    sound="PulseAudio null sink"
+  fi
+fi
+
+export WINEPREFIX=$tmp/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine wineboot -i >"$tmp/wineboot.log" 2>&1
+# Unmanaged windows: without a window manager a managed window closes only
+# after a two-second wait.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+echo "   display $DISPLAY, $sound, Wine ready after $((SECONDS - began)) s"
+
+# ---------------------------------------------------------------- 1. backend
+echo "-- 1. backend check"
+cat >"$tmp/echo_pty.py" <<'EOF'
+# A serial device that sends back every byte it receives: a pseudo-terminal
+# whose name is linked to $1.
+import os, select, sys, tty
+master, slave = os.openpty()
+tty.setraw(master)
+link = sys.argv[1]
+if os.path.lexists(link):
+    os.remove(link)
+os.symlink(os.ttyname(slave), link)
+while True:
+    if select.select([master], [], [], 1.0)[0]:
+        try:
+            os.write(master, os.read(master, 1024))
+        except OSError:
+            pass
+EOF
+python3 "$tmp/echo_pty.py" "$WINEPREFIX/dosdevices/com12" &
+echo_pid=$!
+pids+=($echo_pid)
+wait_for 10 test -L "$WINEPREFIX/dosdevices/com12" || fail "the echo device was not made"
+mkdir "$tmp/check"
+if (cd "$tmp/check" && timeout 120 wine "$exe/win32_platform_check.exe" --serial 12 --speech-log speech.log \
+    >output.txt 2>"$tmp/check/stderr.txt"); then
+  pass "backend check: $(grep -c '^ok' "$tmp/check/output.txt") checks"
+  grep '^info' "$tmp/check/output.txt" | sed 's/^info/    /' || true
+else
+  fail "backend check:"
+  grep -v '^ok' "$tmp/check/output.txt" | sed 's/^/     /' || true
+fi
+kill "$echo_pid" 2>/dev/null || true
+
+# ---------------------------------------------------------------- 2. vorlin
+echo "-- 2. vorlin.exe with a simulated KX3 on COM3 at 38400 baud"
+"$sim" --model KX3 --dir "$WINEPREFIX" --com 3 --baud 38400 --log "$tmp/radio.log" >"$tmp/radiosim.out" 2>&1 &
+sim_pid=$!
+pids+=($sim_pid)
+wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3"
+
+panel=$tmp/panel
+mkdir "$panel"
+cp -r "$exe/wave" "$panel/wave"
+# Line by line: com, speed, power, swr, smcorr, rptof, catcom, debug.
+printf 'com=3\r\nspeed=38400\r\npower=5\r\nswr=0\r\nsmcorr=1\r\nrptof=-1000\r\ncatcom=0\r\ndebug=1\r\n' \
+  >"$panel/vor-lin.cfg"
+(
+  cd "$panel"
+  set +e
+  timeout 300 wine "$exe/vorlin.exe" --speech-log speech.log >stdout.txt 2>stderr.txt
+  echo $? >exit-code
+) &
+panel_runner=$!
+pids+=($panel_runner)
+started=$SECONDS
+
+# Start-up: the radio identified ("OM;") and announced, then the timer polls
+# and the first frequency reply makes the panel say "connected"; keys
+# pressed before that are refused with "nc".
+if wait_for 120 said "$panel/speech.log" kx3; then
+  pass "start-up: the radio was asked for its model and \"kx3\" was spoken after $((SECONDS - started)) s"
+else
+  fail "start-up: no \"kx3\" in the speech log"
+fi
+if wait_for 90 said "$panel/speech.log" connected; then
+  pass "the first frequency reply was announced: \"connected\" after $((SECONDS - started)) s"
+else
+  fail "no \"connected\" in the speech log"
+fi
+for command in "OM;" "FA;"; do
+  has_line "$command" "$tmp/radio.log" && pass "the radio received $command" ||
+    fail "the radio did not receive $command"
+done
+polls_before=$(grep -c '^BG;$' "$tmp/radio.log" || true)
+sleep 2
+polls_after=$(grep -c '^BG;$' "$tmp/radio.log" || true)
+if [ "$polls_after" -gt "$polls_before" ]; then
+  pass "the timer polls the meter (BG; $polls_before -> $polls_after in 2 s)"
+else
+  fail "no meter polls (BG;) while idle"
+fi
+
+find_window() {
+  window=$(xdotool search --onlyvisible --classname 'vorlin.exe' 2>/dev/null | head -1 || true)
+  [ -n "$window" ]
+}
+window=
+wait_for 20 find_window || true
+if [ -n "$window" ]; then
+  pass "the window is on the display: $(xdotool getwindowname "$window" 2>/dev/null) $(
+    xdotool getwindowgeometry "$window" 2>/dev/null | tr -s ' \n' ' ')"
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
+  xdotool mousemove --window "$window" 300 200 2>/dev/null || true
+else
+  fail "no window of vorlin.exe on the display"
+fi
+
+# F1: the preamplifier goes on ("PA1;").
+lines_before=$(wc -l <"$tmp/radio.log")
+xdotool key --delay 60 F1
+if wait_for 30 received_since "$lines_before" "PA1;"; then
+  pass "F1 reached the radio as PA1;"
+else
+  fail "F1 did not reach the radio (no PA1;)"
+fi
+if wait_for 15 grep -qzP 'preamp\n[0-9]+\ton\n' "$panel/speech.log"; then
+  pass "F1 was spoken: preamp on"
+else
+  fail "F1 was not spoken (no \"preamp\", \"on\")"
+fi
+# M: the next operating mode ("MD").
+lines_before=$(wc -l <"$tmp/radio.log")
+xdotool key --delay 60 m
+if wait_for 30 received_since "$lines_before" "MD[0-9];"; then
+  pass "M reached the radio as $(tail -n +"$((lines_before + 1))" "$tmp/radio.log" | grep '^MD[0-9]' | head -1)"
+else
+  fail "M did not change the mode (no MDn;)"
+fi
+
+# Q: the program ends by itself with exit code 0 and writes savmem.dat.
+xdotool key --delay 60 q
+if wait_for 60 test -s "$panel/exit-code"; then
+  code=$(cat "$panel/exit-code")
+  [ "$code" = "0" ] && pass "Q ended vorlin.exe with exit code 0" || fail "vorlin.exe ended with exit code $code"
+else
+  fail "vorlin.exe did not end after Q"
+fi
+if [ -s "$panel/savmem.dat" ]; then
+  pass "savmem.dat written ($(wc -l <"$panel/savmem.dat") lines)"
+else
+  fail "no savmem.dat"
+fi
+if [ -s "$panel/debug.dat" ] && grep -q 'TX=PA1;' "$panel/debug.dat"; then
+  pass "debug.dat records the commands (TX=PA1;)"
+else
+  fail "debug.dat does not record TX=PA1;"
+fi
+echo "   vorlin.exe ran $((SECONDS - started)) s, $(wc -l <"$panel/speech.log") prompts," \
+  "$(wc -l <"$tmp/radio.log") commands to the radio"
+
+# ---------------------------------------------------------------- 3. kestrava
+echo "-- 3. kestrava.exe finds the radio"
+# A fresh simulator: the old one's pseudo-terminal still holds answers to
+# polls that vorlin.exe sent just before it ended.
+kill "$sim_pid" 2>/dev/null || true
+wait "$sim_pid" 2>/dev/null || true
+"$sim" --model KX3 --dir "$WINEPREFIX" --com 3 --baud 38400 --log "$tmp/radio-finder.log" \
+  >"$tmp/radiosim-finder.out" 2>&1 &
+pids+=($!)
+wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3"
+finder=$tmp/finder
+mkdir "$finder"
+cp -r "$exe/wave" "$finder/wave"
+printf 'com=9\r\nspeed=4800\r\npower=5\r\nswr=0\r\nsmcorr=1\r\nrptof=-1000\r\ncatcom=0\r\ndebug=0\r\n' \
+  >"$finder/vor-lin.cfg"
+started=$SECONDS
+if (cd "$finder" && timeout 300 wine "$exe/kestrava.exe" --speech-log speech.log >console.txt 2>stderr.txt \
+    </dev/null); then
+  pass "kestrava.exe ended with exit code 0 after $((SECONDS - started)) s"
+else
+  fail "kestrava.exe failed or hung"
+fi
+spoken=$(cut -f2 "$finder/speech.log" 2>/dev/null | grep -v '^delay$' | tr '\n' ' ')
+if [[ "$spoken" == *"radiofound 3 speed 3 8 4 0 0 baud"* ]]; then
+  pass "kestrava said: radiofound 3 speed 3 8 4 0 0 baud"
+else
+  fail "kestrava said: $spoken"
+fi
+if has_text "Com: 3 " "$finder/console.txt"; then
+  pass "the console shows \"Com: 3 \""
+else
+  fail "the console output lacks \"Com: 3 \": $(tr '\r\n' '  ' <"$finder/console.txt" | head -c 300)"
+fi
+cfg=$(ls "$finder" | grep -i '^vor-\?lin\.cfg$' | head -1)
+if [ -n "$cfg" ] && [ "$(head -2 "$finder/$cfg" | tr -d '\r' | tr '\n' ' ')" = "com=3 speed=38400 " ] &&
+  grep -q '^debug=0' "$finder/$cfg"; then
+  pass "$cfg now starts com=3, speed=38400 and keeps its other lines"
+else
+  fail "the configuration file was not rewritten: $(ls "$finder")"
+fi
+
+echo "-- Wine part took $((SECONDS - began)) s in all"
+if [ $failed -ne 0 ]; then
+  echo "windows-test.sh: $failed check(s) failed"
+  exit 1
+fi
+echo "windows-test.sh: all checks passed"
