@@ -225,6 +225,9 @@ bool MainWindow::open(int x, int y, int width, int height, const std::string& ti
     // A window's close button is a close request to the program, never a
     // quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A plain software surface: an accelerated one loads the GL stack, which
+    // without a graphics card costs about a second before the first word.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!videoUp_) {
         const std::string display = displayNamed();
         if (display.empty() && std::getenv("SDL_VIDEODRIVER") == nullptr) {
