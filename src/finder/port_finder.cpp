@@ -29,13 +29,17 @@ void sayDigits(FinderState& f, int value) {
     }
 }
 
-// Picks the last configuration file that exists; leaves configKind 0 and
+// Picks the last kind of configuration file that exists; leaves configKind 0 and
 // configName empty when there is none.
 void chooseConfiguration(FinderState& f) {
     f.configKind = 0;
     f.configName.clear();
     for (const auto& candidate : kConfigCandidates) {
         int handle = 0;
+        // Of the panel's two names, the one it reads ("vor-lin.cfg") is kept.
+        if (candidate.kind == f.configKind) {
+            continue;
+        }
         if (f.platform.openText(handle, candidate.name, 'R')) {
             f.platform.closeText(handle);
             f.configKind = candidate.kind;
