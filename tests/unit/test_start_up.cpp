@@ -98,6 +98,21 @@ TEST_F(StartUp, K3IsIdentifiedAndSetToTheRememberedBand) {
     EXPECT_EQ(fake.windowTitle, "*** Elecraft VE Vezod Orevo v3.3b***");
     EXPECT_EQ(fake.windowX, 250);
     EXPECT_EQ(fake.windowWidth, 950);
+
+    // Banner and help in the window's own font, then the mode in the large one.
+    const Lines drawn = fake.drawn(true);
+    ASSERT_GE(drawn.size(), 5u);
+    EXPECT_EQ(drawn[0].rfind("300,10 System/10/400 *** Vorlin V 3.3b ***  ", 0), 0u);
+    EXPECT_EQ(drawn[1],
+              "190,355 System/10/400 b=Band  f=Freq  e=Entry m=Mode  s=Meter/SWR  Z=Zero frequency  "
+              "w=Filter width p=Power");
+    EXPECT_EQ(drawn[2],
+              "155,380 System/10/400          v=VFO B/Split/Repeater  c=channel save  g=goto channel  "
+              "a=af gain  r=rfgain  n=Menu Nr.");
+    EXPECT_EQ(drawn[3],
+              "155,405 System/10/400         F1=Preamp F2=Attenuator F3=Noise Blanker F4=Noise "
+              "Reduction F5=Notch  h=help  q=quit");
+    EXPECT_EQ(drawn[4], "50,45 Ariel/50/700 LSB ");
 }
 
 // The parts of the read-out that differ by model: the announcement, the
