@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 began=$SECONDS
 
-for tool in wine wineserver Xvfb xdotool python3; do
+for tool in wine wineserver Xvfb xdotool python3 script; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "windows-test.sh: $tool is not installed (scripts/setup.sh installs it)" >&2
     exit 1
@@ -105,6 +105,8 @@ wine wineboot -i >"$tmp/wineboot.log" 2>&1
 # Unmanaged windows: without a window manager a managed window closes only
 # after a two-second wait.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# Wine links COM ports to the machine's serial devices; the test brings its own.
+rm -f "$WINEPREFIX"/dosdevices/com*
 echo "   display $DISPLAY, $sound, Wine ready after $((SECONDS - began)) s"
 
 # ---------------------------------------------------------------- 1. backend
@@ -287,6 +289,33 @@ if [ -n "$cfg" ] && [ "$(head -2 "$finder/$cfg" | tr -d '\r' | tr '\n' ' ')" = "
   pass "$cfg now starts com=3, speed=38400 and keeps its other lines"
 else
   fail "the configuration file was not rewritten: $(ls "$finder")"
+fi
+
+# q typed into kestrava's console (a terminal here) ends the scan silently.
+quit=$tmp/finder-quit
+mkdir "$quit"
+cp -r "$exe/wave" "$quit/wave"
+cp "$finder/vor-lin.cfg" "$quit/before.cfg"
+cp "$finder/vor-lin.cfg" "$quit/vor-lin.cfg"
+(
+  wait_for 60 said "$quit/speech.log" fcps || true
+  printf q
+  wait_for 120 test -e "$quit/exit-code" || true
+) | (
+  cd "$quit"
+  set +e
+  timeout 120 script -qfec "wine '$exe/kestrava.exe' --speech-log speech.log" /dev/null >console.txt 2>&1
+  echo $? >exit-code
+)
+if [ "$(cat "$quit/exit-code")" = "0" ]; then
+  after=$(cut -f2 "$quit/speech.log" | sed -n '/^fcps$/,$p' | grep -v '^fcps$\|^delay$' | tr '\n' ' ' || true)
+  if grep -qx fcps <(cut -f2 "$quit/speech.log") && [ -z "$after" ] && cmp -s "$quit/before.cfg" "$quit/vor-lin.cfg"; then
+    pass "q in kestrava's console ended the scan without a word; vor-lin.cfg unchanged"
+  else
+    fail "after q kestrava said: $after"
+  fi
+else
+  fail "kestrava.exe did not end after q (exit code $(cat "$quit/exit-code"))"
 fi
 
 echo "-- Wine part took $((SECONDS - began)) s in all"
