@@ -163,6 +163,25 @@ TEST_F(StartUp, EachModelGetsItsOwnReadOut) {
     }
 }
 
+TEST_F(StartUp, DebugLogRecordsTheWholeExchangeWhenAskedFor) {
+    run(Config{5, 0, 1});
+    const Lines log = fake.fileLines("debug.dat");
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log[0], "VORLIN 3.3b  16-12-2026   10:22:08");
+    EXPECT_EQ(log[1], "TX=FA00007100000;");
+    EXPECT_EQ(log[2], "TX=OM;");
+    EXPECT_EQ(log[3], "RX=OM APXSDFfLVR--;");
+    EXPECT_EQ(log.back(), "TX=PA0;");
+
+    FakePlatform f;
+    ScriptedRadio r = ScriptedRadio::k3();
+    f.setFileLines("vor-lin.cfg", configLines(Config{}));
+    f.port(kRadio);
+    r.attach(f, kRadio);
+    runPanel(f);
+    EXPECT_EQ(f.files.count("debug.dat"), 0u);
+}
+
 TEST_F(StartUp, PowerGoesOutAsThreeDigits) {
     for (int watts : {5, 12}) {
         SCOPED_TRACE(watts);
