@@ -44,12 +44,16 @@ bool invisibleDriverChosenAlone(std::string& driver) {
     return asked == nullptr || SDL_strcasecmp(asked, driver.c_str()) != 0;
 }
 
+bool hasValue(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
 // The display the environment names, as "DISPLAY=:0"; empty text when none.
 std::string displayNamed() {
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            return std::string(variable) + "=" + value;
+        if (hasValue(variable)) {
+            return std::string(variable) + "=" + std::getenv(variable);
         }
     }
     return {};
@@ -234,8 +238,17 @@ bool MainWindow::open(int x, int y, int width, int height, const std::string& ti
             std::fprintf(stderr, "vorlin: cannot open the main window: no display (DISPLAY is not set)\n");
             return false;
         }
+        // Only the kind of display the environment names is tried.
+        if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+            if (display.rfind("DISPLAY=", 0) == 0 && !hasValue("WAYLAND_DISPLAY")) {
+                SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+            } else if (!hasValue("DISPLAY")) {
+                SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+            }
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "vorlin: cannot open the main window: no display (%s)\n", SDL_GetError());
+            std::fprintf(stderr, "vorlin: cannot open the main window: no display (%s%s%s)\n",
+                         display.c_str(), display.empty() ? "" : " cannot be reached: ", SDL_GetError());
             return false;
         }
         // Without a display SDL falls back to a window nobody can see; the
