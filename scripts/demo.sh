@@ -20,7 +20,8 @@ root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 model=${DEMO_MODEL:-KX3}
 
-bash scripts/setup.sh
+# The Windows cross-build packages are not needed here.
+VORLIN_WINDOWS=${VORLIN_WINDOWS:-0} bash scripts/setup.sh
 
 echo "== build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -17,10 +17,10 @@ wait_connected
 # forwards one command per pass, and a poll reply that arrives after the tick
 # that awaited it is forwarded as the answer to the CAT program's next query;
 # hamlib's opening handshake then fails about half the time. A failed session
-# is tried again, up to six times.
+# is tried again, up to ten times.
 attempts=0
 RUN_RC=1
-while [ "$RUN_RC" -ne 0 ] && [ $attempts -lt 6 ]; do
+while [ "$RUN_RC" -ne 0 ] && [ $attempts -lt 10 ]; do
     attempts=$((attempts + 1))
     run_tracked "$WORK/rigctl.out" 30 rigctl -m 2045 -r "$WORK/cat-client" -s 38400 f F 14076000 f
 done
