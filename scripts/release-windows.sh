@@ -31,5 +31,9 @@ fi
 crlf packaging/windows/README-Windows.txt "$out/README-Windows.txt"
 
 echo "release-windows.sh: $out holds $(find "$out" -type f | wc -l) files, $(du -sh "$out" | cut -f1):"
-ls -l "$out" | tail -n +2 | sed 's/^/  /'
+for file in "$out"/*; do
+  if [ -f "$file" ]; then
+    echo "  $(basename "$file"): $(stat -c %s "$file") bytes"
+  fi
+done
 echo "  wave/: $(find "$out/wave" -name '*.wav' 2>/dev/null | wc -l) recordings"

@@ -85,7 +85,8 @@ echo "-- X display, sound and a fresh Wine prefix in $tmp"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 pids+=($!)
 wait_for 10 test -s "$tmp/display" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -1 "$tmp/display")
+DISPLAY=:$(head -1 "$tmp/display")
+export DISPLAY
 
 export XDG_RUNTIME_DIR=$tmp/xdg
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -130,7 +131,7 @@ while True:
 EOF
 python3 "$tmp/echo_pty.py" "$WINEPREFIX/dosdevices/com12" &
 echo_pid=$!
-pids+=($echo_pid)
+pids+=("$echo_pid")
 wait_for 10 test -L "$WINEPREFIX/dosdevices/com12" || fail "the echo device was not made"
 mkdir "$tmp/check"
 if (cd "$tmp/check" && timeout 120 wine "$exe/win32_platform_check.exe" --serial 12 --speech-log speech.log \
@@ -147,7 +148,7 @@ kill "$echo_pid" 2>/dev/null || true
 echo "-- 2. vorlin.exe with a simulated KX3 on COM3 at 38400 baud"
 "$sim" --model KX3 --dir "$WINEPREFIX" --com 3 --baud 38400 --log "$tmp/radio.log" >"$tmp/radiosim.out" 2>&1 &
 sim_pid=$!
-pids+=($sim_pid)
+pids+=("$sim_pid")
 wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3"
 
 panel=$tmp/panel
@@ -163,7 +164,7 @@ printf 'com=3\r\nspeed=38400\r\npower=5\r\nswr=0\r\nsmcorr=1\r\nrptof=-1000\r\nc
   echo $? >exit-code
 ) &
 panel_runner=$!
-pids+=($panel_runner)
+pids+=("$panel_runner")
 started=$SECONDS
 
 # Start-up: the radio identified ("OM;") and announced, then the timer polls
@@ -180,8 +181,11 @@ else
   fail "no \"connected\" in the speech log"
 fi
 for command in "OM;" "FA;"; do
-  has_line "$command" "$tmp/radio.log" && pass "the radio received $command" ||
+  if has_line "$command" "$tmp/radio.log"; then
+    pass "the radio received $command"
+  else
     fail "the radio did not receive $command"
+  fi
 done
 polls_before=$(grep -c '^BG;$' "$tmp/radio.log" || true)
 sleep 2
@@ -233,7 +237,11 @@ fi
 xdotool key --delay 60 q
 if wait_for 60 test -s "$panel/exit-code"; then
   code=$(cat "$panel/exit-code")
-  [ "$code" = "0" ] && pass "Q ended vorlin.exe with exit code 0" || fail "vorlin.exe ended with exit code $code"
+  if [ "$code" = "0" ]; then
+    pass "Q ended vorlin.exe with exit code 0"
+  else
+    fail "vorlin.exe ended with exit code $code"
+  fi
 else
   fail "vorlin.exe did not end after Q"
 fi
@@ -283,12 +291,11 @@ if has_text "Com: 3 " "$finder/console.txt"; then
 else
   fail "the console output lacks \"Com: 3 \": $(tr '\r\n' '  ' <"$finder/console.txt" | head -c 300)"
 fi
-cfg=$(ls "$finder" | grep -i '^vor-\?lin\.cfg$' | head -1)
-if [ -n "$cfg" ] && [ "$(head -2 "$finder/$cfg" | tr -d '\r' | tr '\n' ' ')" = "com=3 speed=38400 " ] &&
-  grep -q '^debug=0' "$finder/$cfg"; then
-  pass "$cfg now starts com=3, speed=38400 and keeps its other lines"
+cfg=$finder/vor-lin.cfg
+if [ "$(head -2 "$cfg" | tr -d '\r' | tr '\n' ' ')" = "com=3 speed=38400 " ] && grep -q '^debug=0' "$cfg"; then
+  pass "vor-lin.cfg now starts com=3, speed=38400 and keeps its other lines"
 else
-  fail "the configuration file was not rewritten: $(ls "$finder")"
+  fail "vor-lin.cfg was not rewritten: $(tr '\r\n' '  ' <"$cfg")"
 fi
 
 # q typed into kestrava's console (a terminal here) ends the scan silently.
