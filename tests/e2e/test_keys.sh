@@ -73,5 +73,18 @@ keys "MN255;" F12
 sim_since_mark | in_order "tuner" "MN023;" "MP001;" "MN255;"
 said tuner off
 
+# Bands and memory channels: 80 m chosen on the keypad and saved in channel
+# 3; then 20 m, which remembers the 14 MHz typed above; channel 3 brings
+# 80 m back.
+keys "FA00003600000;" b KP_Down
+said 80 metres
+mark
+press c 3
+said sch 3 ok
+keys "FA00014000000;" b 6
+said 20 metres
+keys "FA00003600000;" g 3
+said gch 3 ok
+
 press q
 wait_vorlin_exit 10
