@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# A radio that never answers: the start band's frequency from the memory
-# file, nine model queries, "rnf", exit code 0, and the memory file left
-# exactly as it was.
+# A radio that never answers (or answers only line noise): the start band's
+# frequency from the memory file, nine model queries, "rnf", exit code 0,
+# and the memory file left exactly as it was.
 source "$(dirname "$0")/e2e_lib.sh"
+fault=${1:-silent}
 
 make_wave
 write_config 1 38400
 write_memory 6 "02A00014074000B000140740001"
 cp "$WORK/savmem.dat" "$WORK/savmem.before"
 start_xvfb
-start_sim --model KX3 --com 1 --fault silent
+start_sim --model KX3 --com 1 --fault "$fault"
 start_vorlin
 wait_vorlin_exit 20
 
