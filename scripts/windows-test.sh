@@ -205,6 +205,15 @@ wait_for 20 find_window || true
 if [ -n "$window" ]; then
   pass "the window is on the display: $(xdotool getwindowname "$window" 2>/dev/null) $(
     xdotool getwindowgeometry "$window" 2>/dev/null | tr -s ' \n' ' ')"
+  # The status text is drawn: a fair share of the window is dark text.
+  if command -v import >/dev/null 2>&1 && import -window "$window" "$tmp/panel.png" 2>/dev/null; then
+    dark=$(convert "$tmp/panel.png" -colorspace Gray -threshold 40% -format '%[fx:1-mean]' info: 2>/dev/null || echo 0)
+    if awk -v d="$dark" 'BEGIN { exit !(d > 0.005 && d < 0.5) }'; then
+      pass "the window shows text (dark share $dark, picture in panel.png)"
+    else
+      fail "the window shows no text (dark share $dark)"
+    fi
+  fi
   xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
   xdotool mousemove --window "$window" 300 200 2>/dev/null || true
 else
