@@ -278,3 +278,18 @@ write_memory() {
         done
     } >"$WORK/savmem.dat"
 }
+
+# settle HZ11: waits until the panel's latest frequency poll reply (debug.dat)
+# is "FA" and these eleven digits, as an operator waits for the display to
+# show a new frequency before the next key. A poll reply already on its way
+# when a frequency key is handled still carries the old frequency, and a key
+# that resends the frequency within the next poll cycle would send that old
+# one (see the notes of test_quit.sh).
+settle() {
+    local want="RX=FA$1;" n=0
+    until [ "$(grep -a '^RX=FA' "$WORK/debug.dat" 2>/dev/null | tail -n 1 | tr -d '\r')" = "$want" ]; do
+        [ $n -lt 200 ] || fail "the panel's polls never showed FA$1"
+        sleep 0.05
+        n=$((n + 1))
+    done
+}

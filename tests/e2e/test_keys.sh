@@ -49,8 +49,10 @@ said at off
 
 # Frequency: 10 kHz up, then a frequency typed on the keypad (14 MHz).
 keys "FA00007110000;" Prior
+settle 00007110000
 keys "FA00014000000;" e KP_End KP_Left Return
 said ok
+settle 00014000000
 
 # Transmit and back; the meter poll reads the SWR meanwhile.
 keys "TX;" space
@@ -78,11 +80,13 @@ said tuner off
 # 80 m back.
 keys "FA00003600000;" b KP_Down
 said 80 metres
+settle 00003600000
 mark
 press c 3
 said sch 3 ok
 keys "FA00014000000;" b 6
 said 20 metres
+settle 00014000000
 keys "FA00003600000;" g 3
 said gch 3 ok
 

@@ -10,12 +10,18 @@ start_sim --model KX3 --com 1
 start_vorlin
 wait_connected
 
-# 10 kHz up and the preamplifier on, then wait until a poll has shown the
-# new frequency (the band is stored at exit from the last VFO A reply).
-mark
-press Prior F1
+# 10 kHz up and the preamplifier on, each once the display shows the
+# frequency (the band is stored at exit from the last VFO A reply).
+#
+# Without the first wait, a poll reply that left the radio before Page Up
+# puts 7.100 back into the panel, and F1, which resends the frequency,
+# tunes the radio back to 7.100: the 10 kHz step is lost. Keys pressed
+# within about 100 ms of a frequency change can see this.
+press Prior
+wait_for "$WORK/sim.log" '^FA00007110000;$' 10 'FA00007110000; after Page Up'
+settle 00007110000
+press F1
 wait_for "$WORK/sim.log" '^PA1;$' 10 'PA1; after F1'
-wait_for "$WORK/debug.dat" '^RX=FA00007110000;' 10 'a poll reply with the new frequency'
 mark
 press q
 wait_vorlin_exit 10
