@@ -177,15 +177,37 @@ TEST(Channels, StoreKeepsTheVfosModeBandAndPreamp) {
 }
 
 TEST(Channels, StoreBeforeAnyFrequencyReplyIsRefused) {
+    const struct {
+        const char* name;
+        const char* vfoA;
+        const char* vfoB;
+    } rows[] = {
+        {"both as the start-up read-out leaves them", "00007100000", "00007100000"},
+        {"VFO A not yet shown", "00007100000", "FA00007100000"},
+        {"VFO B not yet shown", "FA00007100000", "00007100000"},
+        {"VFO A holding a VFO B reply", "FB00007100000", "FB00007100000"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p;
+        p.s.vfoAText = r.vfoA;
+        p.s.vfoBText = r.vfoB;
+        p.press({kC});
+        p.clear();
+        p.press({'3'});
+        EXPECT_EQ(p.session(), (Lines{"say 3", "say invalid"}));
+        EXPECT_EQ(p.s.channelRecords[3], "9");
+        EXPECT_EQ(p.s.channelAction, 0);
+    }
+}
+
+TEST(Channels, StoreWhileSplitKeepsTheVfoBReply) {
     Panel p;
-    p.s.vfoAText = "00007100000";  // as the start-up read-out leaves it
-    p.s.vfoBText = "00007100000";
-    p.press({kC});
-    p.clear();
-    p.press({'3'});
-    EXPECT_EQ(p.session(), (Lines{"say 3", "say invalid"}));
-    EXPECT_EQ(p.s.channelRecords[3], "9");
-    EXPECT_EQ(p.s.channelAction, 0);
+    p.showing(14200000, kModeUsb);
+    p.s.vfoBText = "FB00014250000";
+    p.s.bandRecords[6] = "02A00014200000B000142500001";
+    p.press({kC, '1'});
+    EXPECT_EQ(p.s.channelRecords[1], "0206FA00014200000FB000142500001");
 }
 
 TEST(Channels, StoreOutsideTheBandsTakesThePreampFromItsState) {
@@ -248,6 +270,18 @@ TEST(Channels, UStepsThroughTheStoredChannelsInTurn) {
         EXPECT_EQ((Lines{said[0], said[1], said[2]}), (Lines{"channel", std::to_string(expected), "ok"}));
         EXPECT_EQ(p.s.channelCursor, expected);
     }
+}
+
+TEST(Channels, AnyOtherKeyAfterARecallEndsTheChannelStepping) {
+    Panel p;
+    p.s.channelRecords[3] = kChannel3;
+    p.s.channelRecords[4] = kChannel3;
+    p.s.inputMode = InputMode::Power;
+    p.press({kG, '3', kF});
+    p.clear();
+    p.press({kU});
+    EXPECT_TRUE(p.session().empty());
+    EXPECT_EQ(p.s.channelCursor, kNoChannel);
 }
 
 TEST(Channels, WithOnlyOneChannelUGoesBackToIt) {
