@@ -27,7 +27,7 @@ echo "== build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs" --target vorlin kestrava radiosim
 echo "== voice"
-if cmake --build build --target help | grep -q '^\.\.\. voice$'; then
+if cmake --build build --target help | grep '^\.\.\. voice$' >/dev/null; then
     cmake --build build --target voice
 else
     bash prompts/make_voice.sh build/wave
