@@ -259,15 +259,30 @@ long currentBaud(int master) {
 
 class Links {
 public:
-    // Points `link` at `target`, replacing what was there, in one rename.
+    // Points `link` at `target` in one rename. A link that was there (say
+    // dosdevices/com1 to a real USB adapter) is put back when the simulator
+    // ends; a file or folder of that name is left alone and refused.
     bool make(const fs::path& link, const std::string& target) {
         std::error_code ec;
         if (!link.parent_path().empty()) {
             fs::create_directories(link.parent_path(), ec);
         }
+        std::string previous;
+        const fs::file_status status = fs::symlink_status(link, ec);
+        if (fs::is_symlink(status)) {
+            previous = fs::read_symlink(link, ec).string();
+            // A link into /dev/pts is what an earlier simulator left behind.
+            if (previous.rfind("/dev/pts/", 0) == 0) {
+                previous.clear();
+            }
+        } else if (fs::exists(status)) {
+            std::fprintf(stderr, "radiosim: %s exists and is not a link; not replacing it\n", link.c_str());
+            return false;
+        }
         fs::path temporary = link;
         temporary += ".radiosim-" + std::to_string(getpid());
         fs::remove(temporary, ec);
+        ec.clear();
         fs::create_symlink(target, temporary, ec);
         if (ec) {
             std::fprintf(stderr, "radiosim: cannot make %s: %s\n", link.c_str(), ec.message().c_str());
@@ -279,22 +294,40 @@ public:
             fs::remove(temporary, ec);
             return false;
         }
-        made_.push_back({link, target});
+        made_.push_back({link, target, previous});
         return true;
     }
-    // Removes the links that still point where this simulator put them.
+    // Removes the links that still point where this simulator put them, or
+    // puts back the links they replaced.
     void removeAll() {
-        for (const auto& [link, target] : made_) {
+        for (const auto& made : made_) {
             std::error_code ec;
-            if (fs::is_symlink(link, ec) && fs::read_symlink(link, ec) == target) {
-                fs::remove(link, ec);
+            if (!fs::is_symlink(made.link, ec) || fs::read_symlink(made.link, ec) != made.target) {
+                continue;
+            }
+            if (made.previous.empty()) {
+                fs::remove(made.link, ec);
+                continue;
+            }
+            fs::path temporary = made.link;
+            temporary += ".radiosim-" + std::to_string(getpid());
+            fs::remove(temporary, ec);
+            ec.clear();
+            fs::create_symlink(made.previous, temporary, ec);
+            if (!ec) {
+                fs::rename(temporary, made.link, ec);
             }
         }
         made_.clear();
     }
 
 private:
-    std::vector<std::pair<fs::path, std::string>> made_;
+    struct Made {
+        fs::path link;
+        std::string target;
+        std::string previous;
+    };
+    std::vector<Made> made_;
 };
 
 struct Pending {
