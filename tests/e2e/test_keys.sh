@@ -67,6 +67,13 @@ said Keyer 2 5 wpm
 keys "PC005;" f
 said keyer off 1 4 mhz
 
+# Settings stepped with the arrows: power up twice from 5 W, AF gain down
+# once from the radio's 30.
+keys "PC007;" p Up Up
+sim_since_mark | in_order "power steps" "PC006;" "PC007;"
+keys "AG025;" a Down
+said ag
+
 # Radio menu 21 read out, then the tuner switched to bypass.
 keys "MN255;" n 0 2 1 Return Return
 sim_since_mark | in_order "menu read" "MN021;" "MP;" "MN255;"
