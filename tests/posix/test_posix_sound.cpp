@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -151,13 +152,17 @@ TEST_F(SoundTest, ConsecutivePromptsFollowEachOtherWithoutAGap) {
     if (!sound.hasDevice()) {
         GTEST_SKIP() << "SDL has no dummy audio driver here";
     }
-    long long worst = 0;
-    for (int i = 0; i < 10; ++i) {
+    std::vector<long long> gaps;
+    for (int i = 0; i < 11; ++i) {
         sound.play(i % 2 == 0 ? "wave\\usb.wav" : "wave\\Keyer", false);
-        worst = std::max<long long>(worst, sound.lastGap().count());
+        gaps.push_back(sound.lastGap().count());
     }
-    std::printf("gap between consecutive foreground prompts: at most %lld us\n", worst);
-    EXPECT_LT(worst, 5000) << "microseconds from one prompt's drained queue to the next prompt queued";
+    std::sort(gaps.begin(), gaps.end());
+    std::printf("gap between consecutive foreground prompts: median %lld us, worst %lld us\n", gaps[5],
+                gaps.back());
+    // The median, so that a busy machine descheduling the test once does not
+    // fail it; reopening the audio device for each prompt would show in every gap.
+    EXPECT_LT(gaps[5], 2000) << "microseconds from one prompt's drained queue to the next prompt queued";
 }
 
 }  // namespace
