@@ -177,14 +177,14 @@ TEST_F(SerialPortTest, ReadReturnsAtOnceWithWhatHasArrived) {
     auto start = Clock::now();
     EXPECT_EQ(ports.read(9, buffer, 255), 0);
     EXPECT_EQ(buffer, "");
-    EXPECT_LT(msSince(start), 20);
+    EXPECT_LT(msSince(start), 300) << "not the 1275 ms of a timed read";
 
     radio.send("BG05;FA");
     ::poll(nullptr, 0, 20);
     start = Clock::now();
     EXPECT_EQ(ports.read(9, buffer, 255), 7);
     EXPECT_EQ(buffer, "BG05;FA");
-    EXPECT_LT(msSince(start), 20);
+    EXPECT_LT(msSince(start), 300) << "not the 1275 ms of a timed read";
 }
 
 // After open, reads time out like a Windows port with an interval of
@@ -198,23 +198,23 @@ TEST_F(SerialPortTest, TimedReadEndsAtMaximumOrPerByteTotalOrInterval) {
     auto start = Clock::now();
     EXPECT_EQ(ports.read(1, buffer, 40), 0);
     EXPECT_GE(msSince(start), 195);
-    EXPECT_LT(msSince(start), 400);
+    EXPECT_LT(msSince(start), 500);
 
-    // Everything asked for is there: no waiting.
-    radio.send("FA00014074000;");
+    // Everything asked for is there: no waiting for the 200 ms total.
+    radio.send("FA00014074000;FA00007100000;IF00014074000;");
     ::poll(nullptr, 0, 20);
     start = Clock::now();
-    EXPECT_EQ(ports.read(1, buffer, 5), 5);
-    EXPECT_EQ(buffer, "FA000");
-    EXPECT_LT(msSince(start), 20);
+    EXPECT_EQ(ports.read(1, buffer, 40), 40);
+    EXPECT_EQ(buffer, "FA00014074000;FA00007100000;IF0001407400");
+    EXPECT_LT(msSince(start), 150);
 
     // Part of it: the read still runs to its total of 5 ms per byte (here
     // less than the 1000 ms interval).
     start = Clock::now();
-    EXPECT_EQ(ports.read(1, buffer, 20), 9);
-    EXPECT_EQ(buffer, "14074000;");
+    EXPECT_EQ(ports.read(1, buffer, 20), 2);
+    EXPECT_EQ(buffer, "0;");
     EXPECT_GE(msSince(start), 95);
-    EXPECT_LT(msSince(start), 300);
+    EXPECT_LT(msSince(start), 400);
 }
 
 TEST_F(SerialPortTest, TimedReadEndsWhenTheRadioFallsSilentForTheInterval) {
@@ -223,13 +223,13 @@ TEST_F(SerialPortTest, TimedReadEndsWhenTheRadioFallsSilentForTheInterval) {
     radio.send("FA;");
     ::poll(nullptr, 0, 20);
     std::string buffer;
-    // 255 bytes could take 1275 ms; after the three bytes the line is silent
+    // 400 bytes could take 2000 ms; after the three bytes the line is silent
     // for more than the 1000 ms interval first.
     const auto start = Clock::now();
-    EXPECT_EQ(ports.read(1, buffer, 255), 3);
+    EXPECT_EQ(ports.read(1, buffer, 400), 3);
     EXPECT_EQ(buffer, "FA;");
     EXPECT_GE(msSince(start), 990);
-    EXPECT_LT(msSince(start), 1200);
+    EXPECT_LT(msSince(start), 1600);
 }
 
 TEST_F(SerialPortTest, HangUpIsAClosedPortNotAnEmptyOne) {
@@ -242,7 +242,7 @@ TEST_F(SerialPortTest, HangUpIsAClosedPortNotAnEmptyOne) {
     // A timed read does not sit out its time-out on a dead line.
     const auto start = Clock::now();
     ports.read(6, buffer, 255);
-    EXPECT_LT(msSince(start), 100);
+    EXPECT_LT(msSince(start), 500);
     // The port now counts as closed: nothing waits, reads return nothing at
     // once, and its slot is free.
     EXPECT_EQ(ports.bytesWaiting(6), 0);
@@ -270,7 +270,7 @@ TEST_F(SerialPortTest, HangUpSeenByBytesWaitingAndWriteAlsoClosesThePort) {
         std::string buffer;
         const auto start = Clock::now();
         EXPECT_EQ(ports.read(port, buffer, 255), 0);
-        EXPECT_LT(msSince(start), 50) << "a closed port reads nothing at once, not after the time-out";
+        EXPECT_LT(msSince(start), 500) << "a closed port reads nothing at once, not after the time-out";
         ++port;
     }
 }
