@@ -174,10 +174,15 @@ void zeroKey(PanelState& s) {
         return;
     }
     const int below = s.frequencyHz % 1000;
-    s.frequencyHz -= below;
+    long long next = static_cast<long long>(s.frequencyHz) - below;
     if (s.modeCode == kModeUsb && below != 0) {
-        s.frequencyHz += 1000;
+        next += 1000;
     }
+    if (!isSendable(next)) {
+        playPrompt(s, "invalid");
+        return;
+    }
+    s.frequencyHz = static_cast<int>(next);
     sendFrequencyCommand(s);
     playPrompt(s, "0");
     playPrompt(s, "ok");

@@ -230,6 +230,7 @@ TEST(ZeroKey, RoundsToAWholeKilohertzOrSpotsInCw) {
          {"> FA00014074000;", "say 0", "say ok"}},
         {"CW on a KX3 spots", kModelKx3, kModeCw, 7030001, {"say spot", "> SWT28;"}},
         {"CW on a K3 spots", kModelK3, kModeCw, 7030001, {"say spot", "> SWT42;"}},
+        {"no eleven-digit form above", kModelK3, kModeUsb, 2147483647, {"say invalid"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
