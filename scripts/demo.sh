@@ -75,14 +75,16 @@ show_logs() {
     echo "== commands the radio received (sim.log; the polls FA; and BG; left out)"
     grep -v -x -e '#.*' -e 'FA;' -e 'BG;' sim.log 2>/dev/null | tr '\n' ' ' | fold -s -w 100 || true
     echo
-    echo "   and $(grep -c -x -e 'FA;' -e 'BG;' sim.log 2>/dev/null || echo 0) polls"
+    echo "   and $(grep -c -x -e 'FA;' -e 'BG;' sim.log 2>/dev/null || true) polls"
 }
 
 if [ -n "${DISPLAY:-}" ]; then
     echo "== vorlin: the panel's window is open; press H for help, Q to end"
-    "$root/build/vorlin" --speech-log speech.log || true
+    rc=0
+    "$root/build/vorlin" --speech-log speech.log || rc=$?
     show_logs
-    exit 0
+    echo "== vorlin ended with code $rc"
+    exit $rc
 fi
 
 # No display: a virtual screen, a tour of keys, a screenshot.
