@@ -180,7 +180,15 @@ if wait_for 90 said "$panel/speech.log" connected; then
 else
   fail "no \"connected\" in the speech log"
 fi
-for command in "OM;" "FA;"; do
+# The start-up sequence: tune to the band's frequency, ask the model, set the
+# power read from line 3 of vor-lin.cfg (5 W), then the timer's polls.
+first=$(grep -v '^#' "$tmp/radio.log" | head -1)
+if [[ "$first" =~ ^FA[0-9]{11}\;$ ]]; then
+  pass "the first command tunes the radio: $first"
+else
+  fail "the first command was $first, not FA and eleven digits"
+fi
+for command in "OM;" "PC005;" "FA;"; do
   if has_line "$command" "$tmp/radio.log"; then
     pass "the radio received $command"
   else
