@@ -51,33 +51,53 @@ void writeWhole(const std::string& name, const std::string& content) {
     }
 }
 
-// A silent 8-bit mono PCM recording of the given length.
+std::string le32(unsigned v) {
+    std::string w;
+    for (int i = 0; i < 4; ++i) {
+        w.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    }
+    return w;
+}
+
+// 8-bit mono PCM at 8000 bytes a second: "fmt " chunk, then `extra` chunks,
+// then a "data" chunk claiming `claimed` bytes and holding `held`.
+std::string waveBytes(unsigned claimed, unsigned held, const std::string& extra = "") {
+    std::string fmt = "fmt " + le32(16);
+    fmt += std::string("\x01\x00\x01\x00", 4) + le32(8000) + le32(8000) + std::string("\x01\x00\x08\x00", 4);
+    std::string body =
+        "WAVE" + fmt + extra + "data" + le32(claimed) + std::string(held, static_cast<char>(0x80));
+    return "RIFF" + le32(static_cast<unsigned>(body.size())) + body;
+}
+
+// A silent recording of the given length.
 void writeSilence(const std::string& name, int milliseconds) {
-    const unsigned rate = 8000;
-    const unsigned bytes = rate * static_cast<unsigned>(milliseconds) / 1000;
-    std::string w = "RIFF";
-    auto put32 = [&w](unsigned v) {
-        for (int i = 0; i < 4; ++i) {
-            w.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-        }
+    const unsigned bytes = 8000u * static_cast<unsigned>(milliseconds) / 1000u;
+    writeWhole(name, waveBytes(bytes, bytes));
+}
+
+void checkWaveDurations() {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        long expected;
     };
-    auto put16 = [&w](unsigned v) {
-        w.push_back(static_cast<char>(v & 0xFF));
-        w.push_back(static_cast<char>((v >> 8) & 0xFF));
+    const Case cases[] = {
+        {"a 250 ms recording", waveBytes(2000, 2000), 250},
+        {"an odd-sized chunk before the sound",
+         waveBytes(800, 800, "LIST" + le32(3) + "abc" + std::string(1, '\0')), 100},
+        {"a header claiming 10 s over 200 ms of sound", waveBytes(80000, 1600), 200},
+        {"a chunk claiming 4 GB", "RIFF" + le32(100) + "WAVE" + "junk" + le32(0xFFFFFFFEu) + "abcd", -1},
+        {"no sound chunk", "RIFF" + le32(4) + "WAVE", -1},
+        {"not a recording", "hello, world", -1},
     };
-    put32(36 + bytes);
-    w += "WAVEfmt ";
-    put32(16);
-    put16(1);  // PCM
-    put16(1);  // mono
-    put32(rate);
-    put32(rate);  // bytes per second
-    put16(1);
-    put16(8);
-    w += "data";
-    put32(bytes);
-    w.append(bytes, static_cast<char>(0x80));
-    writeWhole(name, w);
+    for (const Case& c : cases) {
+        writeWhole("duration.wav", c.bytes);
+        const long got = vorlin::win32::waveDurationMs("duration.wav");
+        check(got == c.expected,
+              std::string("playing time of ") + c.what + ": " + std::to_string(got) + " ms");
+    }
+    DeleteFileA("duration.wav");
+    check(vorlin::win32::waveDurationMs("no-such.wav") == -1, "playing time of a missing file: none");
 }
 
 void checkNames() {
@@ -339,6 +359,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     checkNames();
+    checkWaveDurations();
     checkFiles(*platform);
     checkDateTime(*platform);
     checkSound(*platform, speechLog);
