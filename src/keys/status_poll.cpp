@@ -35,6 +35,22 @@ void takeSwrReply(PanelState& s) {
     }
 }
 
+// Reads what the radio sent and hands a frequency, S-meter or SWR reply on;
+// anything else is logged and left unused.
+void takePollReply(PanelState& s) {
+    std::string bytes;
+    s.platform.comRead(s.radioPort, bytes, 255);
+    s.replyText = bytes;
+    writeDebugRecord(s, "RX=", s.replyText.view());
+    if (s.replyText.startsWith("FA") || s.replyText.startsWith("FB")) {
+        showFrequencies(s);
+    } else if (s.replyText.startsWith("BG")) {
+        showSMeter(s);
+    } else if (s.replyText.startsWith("SW")) {
+        takeSwrReply(s);
+    }
+}
+
 }  // namespace
 
 void pollTick(PanelState& s) {
@@ -51,17 +67,13 @@ void pollTick(PanelState& s) {
             return;
         }
         s.missedReplies = 0;
-        std::string bytes;
-        s.platform.comRead(s.radioPort, bytes, 255);
-        s.replyText = bytes;
-        writeDebugRecord(s, "RX=", s.replyText.view());
-        if (s.replyText.startsWith("FA") || s.replyText.startsWith("FB")) {
-            showFrequencies(s);
-        } else if (s.replyText.startsWith("BG")) {
-            showSMeter(s);
-        } else if (s.replyText.startsWith("SW")) {
-            takeSwrReply(s);
-        }
+        takePollReply(s);
+    } else if (s.relayPort > 0 && s.platform.comBytesWaiting(s.radioPort) > 0) {
+        // A reply to the last poll that came after the tick waiting for it
+        // gave up: take it as the poll would, before the pass-through's next
+        // command, which would otherwise read it as its own answer.
+        s.missedReplies = 0;
+        takePollReply(s);
     }
 
     if (s.relayPort > 0) {

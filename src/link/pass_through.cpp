@@ -74,6 +74,12 @@ void relayPassThrough(PanelState& s) {
     // Commands written together are forwarded one per pass.
     s.relayBuffer = s.relayBuffer.mid(end + 1);
     s.relayChunk.clear();
+    // An answer to the panel's own poll that came after the poll gave up on
+    // it is still on the line: take it off first, so that the other program
+    // gets the answer to its own command and not a stray "BG" or "FA".
+    if (p.comBytesWaiting(s.radioPort) > 0) {
+        readReply(s);
+    }
     sendCommand(s);
 
     if (s.commandText.startsWith("MD") && s.commandText.length() >= 3 && s.commandText.at(3) != ';') {

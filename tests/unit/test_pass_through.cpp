@@ -249,5 +249,36 @@ TEST_F(PassThrough, PollTickRunsOnePassUnlessItsPollWentUnanswered) {
     EXPECT_EQ(toClient(), (Lines{"ID017;"}));
 }
 
+// The poll's reply arrives after the tick that waited for it gave up: the
+// next tick takes it as a poll reply (the display follows it) instead of
+// handing it to the other program as the answer to its own command.
+TEST_F(PassThrough, LatePollAnswerIsShownAndNotForwardedAsTheClientsAnswer) {
+    s.debugEnabled = 1;
+    openDebugLog(s);
+    radio.silent = true;
+    pollTick(s);  // sends "FA"
+    pollTick(s);  // nothing yet: counted as missed
+    EXPECT_EQ(s.missedReplies, 1);
+    fake.radioSends(kRadio, "FA00014074000;");  // the late answer
+    radio.silent = false;
+    clientSends("ID;");
+    pollTick(s);
+    EXPECT_EQ(toClient(), (Lines{"ID017;"}));
+    EXPECT_EQ(frequencyDrawn(), (Lines{"   14.074000"}));
+    EXPECT_EQ(s.missedReplies, 0);
+    const Lines log = fake.fileLines("debug.dat");
+    EXPECT_EQ(Lines(log.begin() + 1, log.end()), (Lines{"TX=FA;", "RX=FA00014074000;", "***VRX1=ID;",
+                                                        "TX=ID;", "RX=ID017;", "***VTX1=ID017;", "TX=BG;"}));
+}
+
+// Bytes that reach the radio port between the poll's read and the
+// pass-through's command are taken off the line before the command goes out.
+TEST_F(PassThrough, StrayBytesAreNotForwardedAsTheAnswer) {
+    fake.radioSends(kRadio, "BG05;");
+    clientSends("ID;");
+    relayPassThrough(s);
+    EXPECT_EQ(toClient(), (Lines{"ID017;"}));
+}
+
 }  // namespace
 }  // namespace vorlin

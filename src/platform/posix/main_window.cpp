@@ -2,6 +2,11 @@
 
 #include <fontconfig/fontconfig.h>
 
+#ifdef VORLIN_HAVE_XLIB
+#include <X11/Xlib.h>
+#endif
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -212,14 +217,6 @@ bool MainWindow::onRealDisplay() {
 
 MainWindow::~MainWindow() {
     close();
-    for (auto& [id, timer] : timers_) {
-        if (timer->sdlTimer != 0) {
-            SDL_RemoveTimer(timer->sdlTimer);
-        }
-    }
-    if (timersUp_) {
-        SDL_QuitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS);
-    }
 }
 
 bool MainWindow::open(int x, int y, int width, int height, const std::string& title, MessageHandler handler) {
@@ -293,7 +290,26 @@ bool MainWindow::open(int x, int y, int width, int height, const std::string& ti
     return true;
 }
 
+#ifdef VORLIN_HAVE_XLIB
+namespace {
+
+// SDL wakes a waiting event loop by sending an event to the window over a
+// second X connection; when that arrives after the window was destroyed,
+// the server answers BadWindow, and Xlib's default handler would end the
+// program with code 1 after it had saved everything.
+int ignoreErrorWhileClosing(Display*, XErrorEvent*) {
+    return 0;
+}
+
+}  // namespace
+#endif
+
 void MainWindow::close() {
+#ifdef VORLIN_HAVE_XLIB
+    if (window_ != nullptr) {
+        XSetErrorHandler(ignoreErrorWhileClosing);
+    }
+#endif
     if (canvas_ != nullptr) {
         SDL_FreeSurface(canvas_);
         canvas_ = nullptr;
@@ -379,54 +395,42 @@ void MainWindow::print(std::string_view text) {
     dirty_ = true;
 }
 
-Uint32 MainWindow::onTick(Uint32 interval, void* param) {
-    Timer* timer = static_cast<Timer*>(param);
-    // Like Windows, at most one tick of a timer waits in the queue.
-    if (timer->active.load() && !timer->pending.exchange(true)) {
-        SDL_Event event{};
-        event.type = timer->eventType;
-        event.user.code = timer->id;
-        if (SDL_PushEvent(&event) != 1) {
-            timer->pending.store(false);
-        }
-    }
-    return interval;
-}
-
 void MainWindow::startTimer(int milliseconds, int id) {
-    if (!timersUp_) {
-        if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
-            return;
-        }
-        timersUp_ = true;
-        timerEvent_ = SDL_RegisterEvents(1);
-    }
-    stopTimer(id);
-    std::unique_ptr<Timer>& slot = timers_[id];
-    if (!slot) {
-        slot = std::make_unique<Timer>();
-    }
-    slot->id = id;
-    slot->eventType = timerEvent_;
-    slot->pending.store(false);
-    slot->active.store(true);
-    slot->sdlTimer =
-        SDL_AddTimer(static_cast<Uint32>(milliseconds > 0 ? milliseconds : 1), onTick, slot.get());
-    if (slot->sdlTimer == 0) {
-        slot->active.store(false);
-    }
+    Timer& timer = timers_[id];
+    timer.periodMs = static_cast<Uint32>(milliseconds > 0 ? milliseconds : 1);
+    timer.nextDue = SDL_GetTicks64() + timer.periodMs;
 }
 
 void MainWindow::stopTimer(int id) {
-    const auto it = timers_.find(id);
-    if (it == timers_.end()) {
-        return;
+    timers_.erase(id);
+}
+
+Uint32 MainWindow::millisecondsToNextTick(Uint32 limitMs) const {
+    const Uint64 now = SDL_GetTicks64();
+    Uint64 wait = limitMs;
+    for (const auto& [id, timer] : timers_) {
+        const Uint64 left = timer.nextDue > now ? timer.nextDue - now : 0;
+        wait = std::min(wait, left);
     }
-    Timer& timer = *it->second;
-    timer.active.store(false);
-    if (timer.sdlTimer != 0) {
-        SDL_RemoveTimer(timer.sdlTimer);
-        timer.sdlTimer = 0;
+    return static_cast<Uint32>(wait);
+}
+
+// One tick for every timer whose time has come, however many periods passed
+// while the program was busy.
+void MainWindow::deliverDueTicks() {
+    std::vector<int> due;
+    const Uint64 now = SDL_GetTicks64();
+    for (auto& [id, timer] : timers_) {
+        if (timer.nextDue <= now) {
+            timer.nextDue = now + timer.periodMs;
+            due.push_back(id);
+        }
+    }
+    for (int id : due) {
+        // A handler may have stopped the timer meanwhile.
+        if (timers_.count(id) != 0 && handler_) {
+            handler_(kWmTimer, id);
+        }
     }
 }
 
@@ -457,15 +461,6 @@ void MainWindow::deliver(const SDL_Event& event) {
         default:
             break;
     }
-    if (timersUp_ && event.type == timerEvent_) {
-        const auto it = timers_.find(event.user.code);
-        // A tick that was queued before its timer stopped is dropped, as
-        // Windows drops the pending messages of a killed timer.
-        if (it != timers_.end() && it->second->active.load()) {
-            it->second->pending.store(false);
-            handler_(kWmTimer, event.user.code);
-        }
-    }
 }
 
 void MainWindow::waitForEvents() {
@@ -477,14 +472,20 @@ void MainWindow::waitForEvents() {
         return;
     }
     present();
-    std::vector<SDL_Event> batch(1);
+    std::vector<SDL_Event> batch;
     for (;;) {
         if (closeSignalled != 0) {
             closeSignalled = 0;
             handler_(kWmClose, 0);
             return;
         }
-        if (SDL_WaitEventTimeout(&batch[0], kSignalCheckMs) == 1) {
+        const Uint32 wait = millisecondsToNextTick(kSignalCheckMs);
+        if (wait == 0) {
+            break;
+        }
+        SDL_Event first{};
+        if (SDL_WaitEventTimeout(&first, static_cast<int>(wait)) == 1) {
+            batch.push_back(first);
             break;
         }
     }
@@ -498,6 +499,7 @@ void MainWindow::waitForEvents() {
     for (const SDL_Event& event : batch) {
         deliver(event);
     }
+    deliverDueTicks();
 }
 
 }  // namespace vorlin::posix

@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,12 +54,13 @@ public:
     int textY() const { return textY_; }
 
 private:
+    // Timers are kept by the event loop itself: a tick is due when its time
+    // has come and no other event is waiting, as Windows makes WM_TIMER. No
+    // other thread touches the window, so nothing can reach a window that is
+    // being destroyed.
     struct Timer {
-        int id = 0;
-        Uint32 eventType = 0;
-        SDL_TimerID sdlTimer = 0;
-        std::atomic<bool> active{false};
-        std::atomic<bool> pending{false};
+        Uint32 periodMs = 50;
+        Uint64 nextDue = 0;
     };
     using FontKey = std::tuple<std::string, int, int>;
 
@@ -69,20 +69,18 @@ private:
     MessageHandler handler_;
     bool videoUp_ = false;
     bool ttfUp_ = false;
-    bool timersUp_ = false;
     bool dirty_ = false;
-    Uint32 timerEvent_ = 0;
     int textX_ = 0;
     int textY_ = 0;
     FontKey fontKey_{"Liberation Sans", 10, 400};
     std::map<FontKey, TTF_Font*> fonts_;
-    // Kept for the whole run: a timer callback may still be running when
-    // its timer is removed.
-    std::map<int, std::unique_ptr<Timer>> timers_;
+    std::map<int, Timer> timers_;  // running timers by id
 
     std::string lastDriver_;
     bool onRealDisplay();
-    static Uint32 onTick(Uint32 interval, void* param);
+    // Milliseconds until the next tick is due (at most limitMs).
+    Uint32 millisecondsToNextTick(Uint32 limitMs) const;
+    void deliverDueTicks();
     TTF_Font* currentFont();
     void deliver(const SDL_Event& event);
 };
