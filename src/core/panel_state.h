@@ -37,9 +37,9 @@ constexpr int kModelK3 = 1;
 constexpr int kModelKx2 = 2;
 constexpr int kModelKx3 = 3;
 
-constexpr int kNoBand = 99;      // bandIndex after a frequency outside the bands
-constexpr int kGeneralBand = 12; // the record for any other frequency
-constexpr int kNoChannel = 99;   // channelCursor when no channel was recalled
+constexpr int kNoBand = 99;       // bandIndex after a frequency outside the bands
+constexpr int kGeneralBand = 12;  // the record for any other frequency
+constexpr int kNoChannel = 99;    // channelCursor when no channel was recalled
 
 struct PanelState {
     explicit PanelState(Platform& p) : platform(p) {}
@@ -75,17 +75,17 @@ struct PanelState {
     // ---- Radio
     int radioModel = kModelUnknown;
     int bandIndex = 4;
-    std::array<Text, 13> bandRecords{};    // index 1..12
-    std::array<Text, 10> channelRecords{}; // index 0..9; "9" = empty
+    std::array<Text, 13> bandRecords{};                                       // index 1..12
+    std::array<Text, 10> channelRecords{};                                    // index 0..9; "9" = empty
     std::array<Text, 6> modeCommands{"", "MD1", "MD2", "MD3", "MD4", "MD5"};  // LSB USB CW FM AM
     int modeCode = 0;
     int frequencyHz = 0;
-    Text frequencyText;       // "   14.074000": shown and spoken
-    Text vfoAText;            // last FA reply, "FA" and 11 digits
-    Text vfoBText;            // last frequency reply, "FA"/"FB" and 11 digits
-    Text lastFrequencyReply;  // first 13 characters of the last frequency reply shown
-    int splitState = 0;       // 0 off, 1 on not yet announced, 2 on and announced
-    int repeaterState = 0;    // 0 off, 1 or 2 an offset is on
+    Text frequencyText;          // "   14.074000": shown and spoken
+    Text vfoAText;               // last FA reply, "FA" and 11 digits
+    Text vfoBText;               // last frequency reply, "FA"/"FB" and 11 digits
+    Text lastFrequencyReply;     // first 13 characters of the last frequency reply shown
+    int splitState = 0;          // 0 off, 1 on not yet announced, 2 on and announced
+    int repeaterState = 0;       // 0 off, 1 or 2 an offset is on
     int offsetCheckedBands = 0;  // 1: 10 m checked, 2: 6 m checked
 
     // ---- Receive functions (PA, RA, NB, display icons, AP)

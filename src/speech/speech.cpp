@@ -8,7 +8,9 @@ void playPrompt(PanelState& s, std::string_view name, bool background) {
     playPromptFile(s.platform, s.promptFolder.view(), name, background);
 }
 
-void pause(PanelState& s) { playPrompt(s, "delay"); }
+void pause(PanelState& s) {
+    playPrompt(s, "delay");
+}
 
 void speakDigits(PanelState& s, std::string_view digits) {
     for (char c : digits) {

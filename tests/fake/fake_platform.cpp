@@ -143,9 +143,13 @@ void FakePlatform::setFont(const std::string& face, int points, int weight) {
     weight_ = weight;
 }
 
-void FakePlatform::startTimer(int milliseconds, int id) { timers[id] = milliseconds; }
+void FakePlatform::startTimer(int milliseconds, int id) {
+    timers[id] = milliseconds;
+}
 
-void FakePlatform::stopTimer(int id) { timers.erase(id); }
+void FakePlatform::stopTimer(int id) {
+    timers.erase(id);
+}
 
 void FakePlatform::waitForEvents() {
     if (events.empty()) {
@@ -163,7 +167,9 @@ int FakePlatform::deliver(int message, int parameter) {
     return handler ? handler(message, parameter) : 0;
 }
 
-void FakePlatform::closeWindow() { windowOpen = false; }
+void FakePlatform::closeWindow() {
+    windowOpen = false;
+}
 
 void FakePlatform::queueKey(int virtualKey) {
     events.emplace_back(kWmKeyDown, virtualKey);

@@ -55,8 +55,14 @@ std::string ScriptedRadio::iconStatus(int offsetBits) {
     return std::string("IC") + '\x80' + '\x80' + '\x80' + static_cast<char>(0x80 | offsetBits) + '\x80' + ";";
 }
 
-ScriptedRadio ScriptedRadio::k3() { return common("OM APXSDFfLVR--;"); }
-ScriptedRadio ScriptedRadio::kx2() { return common("OM APF---TBXI01;"); }
-ScriptedRadio ScriptedRadio::kx3() { return common("OM APF---TBXI02;"); }
+ScriptedRadio ScriptedRadio::k3() {
+    return common("OM APXSDFfLVR--;");
+}
+ScriptedRadio ScriptedRadio::kx2() {
+    return common("OM APF---TBXI01;");
+}
+ScriptedRadio ScriptedRadio::kx3() {
+    return common("OM APF---TBXI02;");
+}
 
 }  // namespace vorlin::testing
