@@ -8,6 +8,7 @@
 #include "display/status_window.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
+#include "memory/band_memory.h"
 #include "speech/speech.h"
 #include "speech/spoken_values.h"
 
@@ -17,10 +18,6 @@ namespace {
 
 constexpr int kStore = 1;
 constexpr int kRecall = 2;
-
-bool hasBandRecord(int band) {
-    return band >= 1 && band <= 12;
-}
 
 // "FA" (or "FB" for vfoBText) and eleven digits: the form a frequency reply
 // leaves once the display has shown it.
@@ -34,40 +31,6 @@ bool isFrequencyReply(const Text& text, bool vfoB) {
         }
     }
     return true;
-}
-
-// A channel's band from the whole MHz of its frequency; 99 outside the
-// bands. Unlike the band table, 54 MHz still counts as 6 m.
-int bandOfChannelMhz(int mhz) {
-    switch (mhz) {
-        case 1:
-            return 1;
-        case 3:
-            return 2;
-        case 5:
-            return 3;
-        case 7:
-            return 4;
-        case 10:
-            return 5;
-        case 14:
-            return 6;
-        case 18:
-            return 7;
-        case 21:
-            return 8;
-        case 24:
-            return 9;
-        case 28:
-        case 29:
-            return 10;
-        default:
-            break;
-    }
-    if (mhz >= 50 && mhz <= 54) {
-        return 11;
-    }
-    return kNoBand;
 }
 
 // The preamplifier ends as the record's last character says: togglePreamp
@@ -132,7 +95,8 @@ void recallChannel(PanelState& s, int slot) {
     const Text digits = record.mid(7, 11);
     s.frequencyText = digits.mid(2, 4) + "." + digits.mid(6, 6);
     speakFrequency(s);
-    s.bandIndex = bandOfChannelMhz(numberOf(record.mid(10, 2)));
+    // Unlike the band table, 54 MHz still counts as 6 m here.
+    s.bandIndex = bandOfWholeMhz(numberOf(record.mid(10, 2)), kNoBand, 54);
     s.modeCode = numberOf(record.mid(2, 1));
     showMode(s);
     speakMode(s);

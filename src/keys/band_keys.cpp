@@ -17,10 +17,6 @@ namespace {
 
 constexpr int kSixMetres = 11;
 
-bool hasBandRecord(int band) {
-    return band >= 1 && band <= 12;
-}
-
 bool isEmptyChannel(const Text& record) {
     return record.at(1) == '9';
 }

@@ -9,6 +9,7 @@
 #include "keys/virtual_keys.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
+#include "memory/band_memory.h"
 #include "speech/speech.h"
 #include "speech/spoken_values.h"
 
@@ -18,43 +19,6 @@ namespace {
 
 constexpr int kSquelchStep = 2;
 constexpr int kSquelchMax = 40;
-
-bool hasBandRecord(int band) {
-    return band >= 1 && band <= 12;
-}
-
-// Band of a whole-MHz number typed before the point; 99 when it starts no band.
-int bandOfTypedMhz(int mhz) {
-    switch (mhz) {
-        case 1:
-            return 1;
-        case 3:
-            return 2;
-        case 5:
-            return 3;
-        case 7:
-            return 4;
-        case 10:
-            return 5;
-        case 14:
-            return 6;
-        case 18:
-            return 7;
-        case 21:
-            return 8;
-        case 24:
-            return 9;
-        case 28:
-        case 29:
-            return 10;
-        default:
-            break;
-    }
-    if (mhz >= 50 && mhz <= 53) {
-        return 11;
-    }
-    return kNoBand;
-}
 
 // A frequency the radio's eleven-digit command can carry.
 bool isSendable(long long hz) {
@@ -114,7 +78,7 @@ void entryPointKey(PanelState& s) {
         playPrompt(s, "invalid");
         return;
     }
-    s.bandIndex = bandOfTypedMhz(s.entryNumber);
+    s.bandIndex = bandOfWholeMhz(s.entryNumber, kNoBand);
     s.entryMhzDigits = s.entryNumber < 10 ? 1 : 2;
     playPrompt(s, "point");
 }

@@ -46,13 +46,9 @@ bool allDigits(std::string_view text) {
     return true;
 }
 
-bool isValidBand(int band) {
-    return band >= 1 && band <= 12;
-}
-
 std::string memoryHeader(const PanelState& s) {
     std::string header = "Vorlin v3.3   " + s.versionText;
-    if (isValidBand(s.bandIndex)) {
+    if (hasBandRecord(s.bandIndex)) {
         header += ' ';
         header += static_cast<char>('0' + s.bandIndex);  // ":" ";" "<" for 10, 11, 12
     }
@@ -116,7 +112,7 @@ HeaderCheck readMemoryFile(PanelState& s) {
     }
     // Character 20 is the band as the character 48 + bandIndex.
     const int storedBand = static_cast<unsigned char>(header.at(20)) - '0';
-    s.bandIndex = isValidBand(storedBand) ? storedBand : 0;
+    s.bandIndex = hasBandRecord(storedBand) ? storedBand : 0;
 
     // A record that lost its layout would be sent to the radio as a broken
     // command: the band's default and an empty channel stand in for it.
@@ -136,7 +132,7 @@ HeaderCheck readMemoryFile(PanelState& s) {
 }  // namespace
 
 std::string defaultBandRecord(int band) {
-    if (!isValidBand(band)) {
+    if (!hasBandRecord(band)) {
         band = kGeneralBand;
     }
     return kDefaultRecords[static_cast<std::size_t>(band)];
@@ -158,55 +154,49 @@ bool isValidChannelRecord(std::string_view record) {
            allDigits(record.substr(19, 11)) && (record[30] == '0' || record[30] == '1');
 }
 
-void bandOfFrequency(PanelState& s) {
-    s.bandIndex = kGeneralBand;
-    const int mhz = s.frequencyHz / 1000000;
+bool hasBandRecord(int band) {
+    return band >= 1 && band <= 12;
+}
+
+int bandOfWholeMhz(int mhz, int other, int highest6m) {
     switch (mhz) {
         case 1:
-            s.bandIndex = 1;
-            break;
+            return 1;
         case 3:
-            s.bandIndex = 2;
-            break;
+            return 2;
         case 5:
-            s.bandIndex = 3;
-            break;
+            return 3;
         case 7:
-            s.bandIndex = 4;
-            break;
+            return 4;
         case 10:
-            s.bandIndex = 5;
-            break;
+            return 5;
         case 14:
-            s.bandIndex = 6;
-            break;
+            return 6;
         case 18:
-            s.bandIndex = 7;
-            break;
+            return 7;
         case 21:
-            s.bandIndex = 8;
-            break;
+            return 8;
         case 24:
-            s.bandIndex = 9;
-            break;
+            return 9;
         case 28:
         case 29:
-            s.bandIndex = 10;
-            break;
-        case 50:
-        case 51:
-        case 52:
-        case 53:
-            s.bandIndex = 11;
-            break;
+            return 10;
         default:
             break;
     }
+    if (mhz >= 50 && mhz <= highest6m) {
+        return 11;
+    }
+    return other;
+}
+
+void bandOfFrequency(PanelState& s) {
+    s.bandIndex = bandOfWholeMhz(s.frequencyHz / 1000000, kGeneralBand);
 }
 
 void storeBandRecord(PanelState& s) {
     bandOfFrequency(s);
-    if (!isValidBand(s.bandIndex)) {
+    if (!hasBandRecord(s.bandIndex)) {
         return;
     }
     Text& record = s.bandRecords[static_cast<std::size_t>(s.bandIndex)];
@@ -243,7 +233,7 @@ void loadBandMemory(PanelState& s) {
     if (check == HeaderCheck::Missing) {
         saveBandMemory(s);
     }
-    if (check != HeaderCheck::Read && !isValidBand(s.bandIndex)) {
+    if (check != HeaderCheck::Read && !hasBandRecord(s.bandIndex)) {
         s.bandIndex = 0;
     }
 }
