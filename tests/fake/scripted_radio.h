@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/panel_state.h"
 #include "fake/fake_platform.h"
 
 namespace vorlin::testing {
@@ -33,5 +34,13 @@ struct ScriptedRadio {
     // (1 "-", 2 "+").
     static std::string iconStatus(int offsetBits);
 };
+
+// The panel's radio port (COM1 at 38400 baud, open) with the radio on its far side.
+inline void connectRadio(FakePlatform& fake, PanelState& s, ScriptedRadio& radio) {
+    fake.port(1);
+    s.radioPort = 1;
+    fake.comOpen(1, 38400);
+    radio.attach(fake, 1);
+}
 
 }  // namespace vorlin::testing

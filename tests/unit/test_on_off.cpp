@@ -23,10 +23,7 @@ struct OnOff : ::testing::Test {
     ScriptedRadio radio = ScriptedRadio::k3();
 
     void SetUp() override {
-        fake.port(1);
-        s.radioPort = 1;
-        fake.comOpen(1, 38400);
-        radio.attach(fake, 1);
+        connectRadio(fake, s, radio);
         s.radioModel = kModelK3;
         s.modeCode = kModeUsb;
         s.bandIndex = 6;

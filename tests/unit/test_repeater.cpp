@@ -30,10 +30,7 @@ struct Repeater : ::testing::Test {
     ScriptedRadio radio = ScriptedRadio::k3();
 
     void SetUp() override {
-        fake.port(1);
-        s.radioPort = 1;
-        fake.comOpen(1, 38400);
-        radio.attach(fake, 1);
+        connectRadio(fake, s, radio);
         s.repeaterOffsetText = "-0600";
     }
     // Presses the offset key once; returns what went on the line and was said.
