@@ -157,7 +157,9 @@ void showMode(PanelState& s) {
             label = "FM   ";
             break;
         default:
-            // No mode of ours: nothing to show and no command to give the radio.
+            // No mode of ours: nothing to show and no command to give the
+            // radio. The value selection still ends here, as after any mode.
+            s.inputMode = InputMode::Idle;
             return;
     }
 

@@ -8,6 +8,7 @@
 #include "display/status_window.h"
 #include "fake/fake_platform.h"
 #include "fake/scripted_radio.h"
+#include "key_session.h"
 
 namespace vorlin {
 namespace {
@@ -237,6 +238,29 @@ TEST_F(StatusWindow, UnknownModeDrawsAndSendsNothing) {
         EXPECT_TRUE(fake.journal.empty());
         EXPECT_EQ(s.commandText, "PA1;");
     }
+}
+
+// A band record may carry a mode digit the panel has no mode for (a memory
+// file edited by hand): the mode is neither drawn nor sent, but the band
+// selection still ends with the recall, as after any other mode, so the key
+// resends the new band's frequency and the next Up tunes instead of moving on.
+TEST(StatusWindowSession, BandRecallWithAModeOfNoOursEndsBandSelection) {
+    testing::Panel p;
+    p.s.bandRecords[5] = "06A00010100000B000101000000";
+    p.press({vk::kB});
+    p.clear();
+    p.press({vk::kUp});
+    EXPECT_EQ(p.session(), (Lines{"> FA00010100000;", "say preamp", "say off", "> PA0;", "say 30",
+                                  "say metres", "> FA00010100000;"}));
+    EXPECT_EQ(p.s.inputMode, InputMode::Idle);
+    for (const auto& text : p.fake.drawn()) {
+        EXPECT_NE(text.rfind("50,45", 0), 0u) << text;
+    }
+
+    p.clear();
+    p.press({vk::kUp});
+    EXPECT_EQ(p.session(), (Lines{"> FA00010101000;"}));
+    EXPECT_EQ(p.s.bandIndex, 5);
 }
 
 TEST_F(StatusWindow, FmNarrowOnTenMetresChecksTheRepeaterIcon) {
