@@ -7,6 +7,7 @@
 
 #include "fake/fake_platform.h"
 #include "fake/scripted_radio.h"
+#include "key_session.h"
 #include "keys/status_poll.h"
 #include "link/debug_log.h"
 
@@ -219,6 +220,33 @@ TEST_F(StatusPoll, MeterKeySpeaksSwrWhileTuningOrTransmittingElseTheSMeter) {
         EXPECT_EQ(meterKey(p), r.continues);
         EXPECT_EQ(f.said(), r.said);
     }
+}
+
+// The operator's S key between polls: while receiving it reads out the
+// S-meter the last "BG" answer left and the key chain then resends the
+// frequency; while transmitting it reads out the held SWR peak and stops.
+TEST(StatusPollSession, SKeyReadsWhatThePollLastTook) {
+    testing::Panel p;
+    p.radio.answers["FA;"] = "FA00007100000;";
+    p.radio.answers["BG;"] = "BG07;";
+    p.radio.answers["SW;"] = "SW012;";
+    const auto tick = [&p] { handleMainWindowMessage(p.s, kWmTimer, 1); };
+    tick();
+    tick();
+    tick();
+    EXPECT_EQ(p.sent(), (Lines{"FA;", "BG;", "FA;"}));
+    p.clear();
+    p.press({vk::kS});
+    EXPECT_EQ(p.session(), (Lines{"say s.wav", "say 7.wav", "> FA00007100000;"}));
+
+    p.s.transmitState = 10;
+    p.s.swrSkip = 2;
+    tick();
+    tick();
+    tick();
+    p.clear();
+    p.press({vk::kS});
+    EXPECT_EQ(p.session(), (Lines{"say SWR", "say 1", "say point", "say 2", "say 21"}));
 }
 
 }  // namespace
