@@ -93,6 +93,7 @@ void recallChannel(PanelState& s, int slot) {
     s.channelCursor = slot;
     sendCommand(s, record.mid(5, 13));
     const Text digits = record.mid(7, 11);
+    s.frequencyHz = numberOf(digits);
     s.frequencyText = digits.mid(2, 4) + "." + digits.mid(6, 6);
     speakFrequency(s);
     // Unlike the band table, 54 MHz still counts as 6 m here.
@@ -136,6 +137,9 @@ void recallBandRecord(PanelState& s) {
     }
     const Text record = s.bandRecords[s.bandIndex];
     sendCommand(s, "F" + record.mid(3, 12));
+    // The step keys work from the frequency just sent, not from the last
+    // poll reply (still the old band's) until the next one arrives.
+    s.frequencyHz = numberOf(record.mid(4, 11));
     s.modeCode = numberOf(record.mid(2, 1));
     showMode(s);
     if (record.at(1) == '5') {

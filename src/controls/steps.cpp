@@ -72,7 +72,9 @@ void stepUp(PanelState& s) {
             if (s.bandIndex == 12) {
                 s.bandIndex = 1;
             }
-            if (s.radioModel == kModelKx2 && s.bandIndex == 11) {
+            // The KX2 has neither 160 m nor 6 m: up from 10 m, or from the
+            // record for other frequencies, comes to 80 m.
+            if (s.radioModel == kModelKx2 && (s.bandIndex < 2 || s.bandIndex > 10)) {
                 s.bandIndex = 2;
             }
             applyBand(s);
@@ -145,7 +147,7 @@ void stepDown(PanelState& s) {
         case InputMode::Band:
             storeBandRecord(s);
             s.bandIndex -= 1;
-            if (s.radioModel == kModelKx2 && s.bandIndex == 1) {
+            if (s.radioModel == kModelKx2 && (s.bandIndex < 2 || s.bandIndex > 10)) {
                 s.bandIndex = 10;
             }
             applyBand(s);

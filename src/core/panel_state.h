@@ -132,6 +132,7 @@ struct PanelState {
     int entryArmed = 0;
     int entryHasPoint = 0;
     int entryMhzDigits = 0;
+    int entryPointRefused = 0;  // 1 after a point that said "invalid": Enter refuses the entry
 
     // ---- Channels and menus
     int channelAction = 0;  // 1 store, 2 recall with the next digit

@@ -33,6 +33,17 @@ bool isFrequencyReply(const Text& reply) {
 
 }  // namespace
 
+std::string frequencyTextOf(std::string_view elevenDigits) {
+    std::string text = std::string(elevenDigits.substr(0, 5)) + "." + std::string(elevenDigits.substr(5, 6));
+    for (char& c : text) {
+        if (c != '0') {
+            break;
+        }
+        c = ' ';
+    }
+    return text;
+}
+
 void showFrequencies(PanelState& s) {
     if (!isFrequencyReply(s.replyText)) {
         return;
@@ -57,13 +68,7 @@ void showFrequencies(PanelState& s) {
     const std::string digits = s.replyText.mid(3, 11);
     s.frequencyHz = numberOf(digits);
 
-    std::string text = digits.substr(0, 5) + "." + digits.substr(5, 6);
-    for (char& c : text) {
-        if (c != '0') {
-            break;
-        }
-        c = ' ';
-    }
+    const std::string text = frequencyTextOf(digits);
 
     Platform& p = s.platform;
     p.moveTo(80, 150);

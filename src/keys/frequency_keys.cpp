@@ -70,11 +70,15 @@ void startFrequencyEntry(PanelState& s) {
     s.entryHasPoint = 0;
     s.entryArmed = 1;
     s.entryMhzDigits = 0;
+    s.entryPointRefused = 0;
 }
 
 void entryPointKey(PanelState& s) {
     s.entryHasPoint = 1;
     if (s.entryNumber > 53 || s.entryNumber < 1) {
+        // The digits typed after a refused point would be read as other MHz
+        // (E 0 . 5 would tune 50 MHz): the entry can no longer be sent.
+        s.entryPointRefused = 1;
         playPrompt(s, "invalid");
         return;
     }
@@ -88,6 +92,10 @@ void enterTypedFrequency(PanelState& s) {
         return;
     }
     s.entryArmed = 0;
+    if (s.entryPointRefused == 1) {
+        playPrompt(s, "invalid");
+        return;
+    }
     // The typed digits fill the frequency from the tens of MHz: a lone MHz
     // digit (before a point, or typed alone) is moved one place right.
     std::string command = "FA000";
@@ -105,11 +113,16 @@ void enterTypedFrequency(PanelState& s) {
     }
     command.resize(13, '0');
     const int mhz = numberOf(std::string_view(command).substr(2, 5));
-    if (mhz > 54 || (s.radioModel == kModelKx2 && mhz > 32)) {
+    // Nothing typed but zeros is no frequency at all.
+    const bool zero = command.find_first_not_of('0', 2) == std::string::npos;
+    if (zero || mhz > 54 || (s.radioModel == kModelKx2 && mhz > 32)) {
         playPrompt(s, "invalid");
         return;
     }
     sendCommand(s, command);
+    // The step keys work from the frequency just sent, not from the last
+    // poll reply, which may still be on its way.
+    s.frequencyHz = numberOf(std::string_view(command).substr(2));
     if (s.modeCode == kModeFmNarrow) {
         if (mhz < 10) {
             s.modeCode = kModeLsb;
@@ -163,8 +176,7 @@ void frequencyReadout(PanelState& s) {
             const long long n = numberOf(s.repeaterOffsetText.mid(2));
             t = s.repeaterOffsetText.startsWith("-") ? s.frequencyHz - 1000 * n : s.frequencyHz + 1000 * n;
         }
-        const Text digits = "00 " + std::to_string(t);
-        speakOtherFrequency(s, shown, "tx", " " + digits.mid(3, 3) + "." + digits.mid(6));
+        speakOtherFrequency(s, shown, "tx", frequencyTextOf(zeroPadded(t, 11)));
         return;
     }
     if (s.inputMode == InputMode::Extended && s.splitState > 0) {

@@ -58,6 +58,11 @@ void quitKey(PanelState& s) {
     s.running = 0;
     playPrompt(s, "quit");
     if (s.connected == 0) {
+        // The link may have been lost while transmitting: the radio is
+        // still told to receive, which costs nothing if it is not there.
+        if (s.transmitState > 0) {
+            sendCommand(s, radio::kReceive);
+        }
         return;
     }
     sendCommand(s, radio::kFmMenu);
@@ -270,7 +275,9 @@ void keyDown(PanelState& s, int virtualKey) {
         playPrompt(s, "ton");
         return;
     }
-    if (s.connected == 0 && s.keyCode != vk::kQ) {
+    // Space still ends a transmission when the link counts as lost.
+    const bool endsTransmit = s.keyCode == vk::kSpace && s.transmitState > 0;
+    if (s.connected == 0 && s.keyCode != vk::kQ && !endsTransmit) {
         playPrompt(s, "nc");
         return;
     }

@@ -118,6 +118,20 @@ TEST(FrequencyEntry, TypedDigitsFillTheFrequencyFromTheTensOfMegahertz) {
          {'2', kPeriod, '5', kEnter},
          {"FA00002500000;"},
          "ok"},
+        {"nothing typed is no frequency", kModelK3, kModeUsb, {kEnter}, {}, "invalid"},
+        {"zeros only are no frequency", kModelK3, kModeUsb, {'0', '0', kEnter}, {}, "invalid"},
+        {"digits after a refused point are not read as other megahertz",
+         kModelK3,
+         kModeUsb,
+         {'0', kPeriod, '5', kEnter},
+         {},
+         "invalid"},
+        {"54 refused at the point is not tuned at Enter",
+         kModelK3,
+         kModeUsb,
+         {'5', '4', kPeriod, kEnter},
+         {},
+         "invalid"},
     };
     for (const auto& r : rows) {
         runEntry(r);
@@ -280,6 +294,11 @@ TEST(FrequencyReadout, ExtendedFTellsTheRepeatersTransmitFrequency) {
          0,
          "+0500",
          {"tx", "5", "2", "mhz", "fm.wav", "nar", "repeater.wav"}},
+        {"below 10 MHz (other frequencies): a single megahertz digit",
+         7100000,
+         0,
+         "+0500",
+         {"tx", "7", "point", "1", "mhz", "fm.wav", "nar", "repeater.wav"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -316,6 +335,30 @@ TEST(FrequencyReadout, ExtendedFWhileSplitTellsVfoAFromTheBandRecord) {
     nowhere.press({kF});
     EXPECT_EQ(nowhere.session(), (Lines{"say invalid"}));
     EXPECT_EQ(nowhere.s.inputMode, InputMode::Idle);
+}
+
+// The step keys work from the frequency just sent: a step right after a
+// band or channel recall, or a typed frequency, moves from the new
+// frequency, not from the last poll reply, which is still the old one.
+TEST(FrequencySteps, AStepRightAfterARecallMovesFromTheRecalledFrequency) {
+    const struct {
+        const char* name;
+        std::vector<int> keys;
+        const char* stepped;
+    } rows[] = {
+        {"band by digit", {kB, '6', kPageUp}, "FA00014210000;"},
+        {"typed frequency", {kE, '2', '1', kPeriod, '2', kEnter, kPageUp}, "FA00021210000;"},
+        {"channel recall", {kG, '3', kPageUp}, "FA00018110000;"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p;  // 7.1 MHz shown by the last poll
+        p.s.channelRecords[3] = "0207FA00018100000FA000181000001";
+        for (int key : r.keys) {
+            p.press({key});
+        }
+        EXPECT_EQ(p.sent().back(), r.stepped);
+    }
 }
 
 }  // namespace

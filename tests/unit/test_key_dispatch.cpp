@@ -120,6 +120,27 @@ TEST(KeyDispatch, WithoutTheRadioOnlyQuitIsAcceptedAndItSendsNothing) {
     EXPECT_EQ(p.s.running, 0);
 }
 
+// A link lost while transmitting must not leave the transmitter keyed:
+// Space still ends the transmission, and Q tells the radio to receive.
+TEST(KeyDispatch, WithoutTheRadioTransmitCanStillBeEnded) {
+    Panel p;
+    p.press({kSpace});
+    EXPECT_EQ(p.sent(), (Lines{"TX;"}));
+    p.s.connected = 0;
+    p.clear();
+    p.press({kSpace});
+    EXPECT_EQ(p.session(), (Lines{"> RX;", "say tx", "say off"}));
+    p.press({kSpace});  // receiving again: the guard answers as for any key
+    EXPECT_EQ(p.said().back(), "nc");
+
+    Panel q;
+    q.press({kSpace});
+    q.s.connected = 0;
+    q.clear();
+    q.press({kQ});
+    EXPECT_EQ(q.session(), (Lines{"say quit", "> RX;"}));
+}
+
 TEST(KeyDispatch, QuitRestoresMenu21AndEndsTransmit) {
     Panel p;
     p.press({kQ});

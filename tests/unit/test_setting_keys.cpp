@@ -236,6 +236,8 @@ TEST(BandSteps, UpAndDownWrapAroundTheModelsBands) {
         {"80 m down on a KX2 is 10 m", kModelKx2, 3600000, kDown, 10},
         {"general coverage up is 160 m", kModelK3, 9600000, kUp, 1},
         {"40 m down is 60 m", kModelK3, 7100000, kDown, 3},
+        {"general coverage up on a KX2 is 80 m, not 160 m", kModelKx2, 9600000, kUp, 2},
+        {"general coverage down on a KX2 is 10 m, not 6 m", kModelKx2, 9600000, kDown, 10},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
