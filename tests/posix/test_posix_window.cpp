@@ -167,6 +167,33 @@ TEST_F(WindowTest, PrintDrawsBlackOnWhiteAndMovesTheTextPositionRight) {
     EXPECT_EQ(inkIn(20, 40, width, 48), 0);
 }
 
+// The display draws the same texts on every radio reply: drawing a text that
+// already stands in the same place leaves the window as it is (nothing to
+// repaint), and a text drawn over by another is drawn again.
+TEST_F(WindowTest, RedrawingTheSameTextChangesNothingButOverdrawnTextComesBack) {
+    window.setFont("Ariel", 36, 700);
+    window.moveTo(20, 40);
+    window.print("14.074");
+    const int width = window.textX() - 20;
+    const int ink = inkIn(20, 40, width, 48);
+    window.present();
+
+    window.moveTo(20, 40);
+    window.print("14.074");
+    EXPECT_EQ(window.textX() - 20, width) << "the position moves as for a drawn text";
+    EXPECT_FALSE(window.needsRepaint());
+
+    // Blanks from another position cover half of it; the same text then
+    // has to be drawn again.
+    window.moveTo(20 + width / 2, 40);
+    window.print("          ");
+    EXPECT_LT(inkIn(20, 40, width, 48), ink);
+    window.moveTo(20, 40);
+    window.print("14.074");
+    EXPECT_EQ(inkIn(20, 40, width, 48), ink);
+    EXPECT_TRUE(window.needsRepaint());
+}
+
 TEST_F(WindowTest, BiggerPointSizesDrawTallerText) {
     window.setFont("Ariel", 12, 400);
     window.moveTo(0, 0);

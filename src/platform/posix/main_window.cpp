@@ -279,6 +279,7 @@ bool MainWindow::open(int x, int y, int width, int height, const std::string& ti
         return false;
     }
     SDL_FillRect(canvas_, nullptr, SDL_MapRGB(canvas_->format, 255, 255, 255));
+    drawn_.clear();
     // Keys arrive as key events only; no text input or input-method windows.
     SDL_StopTextInput();
     handler_ = std::move(handler);
@@ -313,6 +314,7 @@ void MainWindow::close() {
     if (canvas_ != nullptr) {
         SDL_FreeSurface(canvas_);
         canvas_ = nullptr;
+        drawn_.clear();
     }
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
@@ -382,6 +384,13 @@ void MainWindow::print(std::string_view text) {
     if (line.empty() || font == nullptr) {
         return;
     }
+    for (const DrawnText& standing : drawn_) {
+        if (standing.rect.x == textX_ && standing.rect.y == textY_ && standing.font == fontKey_ &&
+            standing.text == line) {
+            textX_ += standing.rect.w;
+            return;
+        }
+    }
     const SDL_Color black{0, 0, 0, 255};
     const SDL_Color white{255, 255, 255, 255};
     SDL_Surface* drawn = TTF_RenderText_Shaded(font, line.c_str(), black, white);
@@ -392,6 +401,8 @@ void MainWindow::print(std::string_view text) {
     SDL_BlitSurface(drawn, nullptr, canvas_, &where);
     textX_ += drawn->w;
     SDL_FreeSurface(drawn);
+    std::erase_if(drawn_, [&where](const DrawnText& d) { return SDL_HasIntersection(&d.rect, &where); });
+    drawn_.push_back(DrawnText{where, fontKey_, line});
     dirty_ = true;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -52,6 +53,7 @@ public:
     SDL_Surface* canvas() const { return canvas_; }
     int textX() const { return textX_; }
     int textY() const { return textY_; }
+    bool needsRepaint() const { return dirty_; }
 
 private:
     // Timers are kept by the event loop itself: a tick is due when its time
@@ -74,6 +76,17 @@ private:
     int textY_ = 0;
     FontKey fontKey_{"Liberation Sans", 10, 400};
     std::map<FontKey, TTF_Font*> fonts_;
+    // What each print left on the canvas and where. The display draws the
+    // same texts again on every radio reply; a text already standing in the
+    // same place in the same font, with nothing drawn over it since, is not
+    // drawn again, so an idle panel does not repaint its window ten times a
+    // second.
+    struct DrawnText {
+        SDL_Rect rect;
+        FontKey font;
+        std::string text;
+    };
+    std::vector<DrawnText> drawn_;
     std::map<int, Timer> timers_;  // running timers by id
 
     std::string lastDriver_;
