@@ -122,6 +122,21 @@ void openRadioPort(PanelState& s) {
     p.comSetLine(s.radioPort, 8, 0, 2);
 }
 
+// The frequency text of the 11 digits just sent, in the form the display
+// gives a frequency reply ("    7.100000", "  144.200000"): the first
+// "connected" announcement speaks it. Every MHz digit is kept, so a 2 m
+// frequency is not announced by its last two MHz digits.
+std::string startFrequencyText(const Text& digits) {
+    std::string text = digits.left(5) + "." + digits.mid(6);
+    for (char& c : text) {
+        if (c != '0') {
+            break;
+        }
+        c = ' ';
+    }
+    return text;
+}
+
 const Text& bandRecord(const PanelState& s) {
     return s.bandRecords[static_cast<std::size_t>(s.bandIndex)];
 }
@@ -246,7 +261,7 @@ void identifyRadio(PanelState& s) {
 
     // Tune to the band's remembered VFO A frequency: "F" and "A" + 11 digits.
     sendCommand(s, "F" + bandRecord(s).mid(3, 12));
-    s.frequencyText = "  " + s.commandText.mid(6, 2) + "." + s.commandText.right(7);
+    s.frequencyText = startFrequencyText(Text(s.commandText.mid(3, 11)));
     s.vfoAText = bandRecord(s).mid(4, 11);
     s.vfoBText = s.vfoAText;
 

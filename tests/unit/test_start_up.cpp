@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "core/identification.h"
 #include "core/program.h"
 #include "fake/fake_platform.h"
 #include "fake/scripted_radio.h"
@@ -265,6 +267,112 @@ TEST_F(StartUp, RememberedBandIsTunedWithItsModeAndPreamp) {
     EXPECT_EQ(w.back(), "PA1;");
     const Lines said = fake.said();
     EXPECT_EQ(Lines(said.end() - 2, said.end()), (Lines{"preamp", "on"}));
+}
+
+// The first frequency reply announces the frequency the panel tuned at start,
+// with every MHz digit: a 2 m frequency kept in the record for other
+// frequencies is not cut to its last two MHz digits.
+TEST_F(StartUp, ConnectAnnouncementSpeaksTheTunedFrequency) {
+    struct Row {
+        const char* name;
+        char band;
+        int bandIndex;
+        std::string record;
+        std::string reply;
+        Lines spoken;
+    } rows[] = {
+        {"40 m default", '4', 0, "", "FA00007100000;", {"7", "point", "1", "mhz", "lsb.wav"}},
+        {"20 m", '6', 0, "", "FA00014200000;", {"1", "4", "point", "2", "mhz", "usb.wav"}},
+        {"2 m on the other band",
+         '<',
+         12,
+         "02A00144200000B001442000000",
+         "FA00144200000;",
+         {"1", "4", "4", "point", "2", "mhz", "usb.wav"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        FakePlatform f;
+        ScriptedRadio k3 = ScriptedRadio::k3();
+        k3.answers["FA;"] = r.reply;
+        f.setFileLines("vor-lin.cfg", configLines(Config{}));
+        f.setFileLines("savmem.dat", memoryFile(r.band, r.bandIndex, r.record));
+        f.port(kRadio);
+        k3.attach(f, kRadio);
+        f.queueMessage(kWmTimer, 1);  // sends "FA"
+        f.queueMessage(kWmTimer, 1);  // reads the answer: connected
+        f.queueMessage(kWmClose, 0);
+        EXPECT_EQ(runPanel(f), 0);
+
+        const Lines session = f.session(kRadio);
+        const auto poll = std::find(session.begin(), session.end(), "> FA;");
+        ASSERT_NE(poll, session.end());
+        Lines expected = {"> FA;"};
+        for (const auto& name : r.spoken) {
+            expected.push_back("say " + name);
+        }
+        expected.push_back("say connected");
+        EXPECT_EQ(Lines(poll, poll + static_cast<long>(expected.size())), expected);
+    }
+}
+
+// What the radio reports at start becomes the panel's state: the display's
+// icon byte, the tuner menu, squelch, noise-blanker level and AF gain; and
+// the function line drawn at start shows the icons read.
+TEST_F(StartUp, RadioReadOutSetsThePanelState) {
+    struct ReadOut {
+        int notchOn, nrOn, atuInstalled, atuAuto, squelchLevel, nbLevel, afGain;
+    };
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> answers;
+        ReadOut expected;
+        Lines functionsDrawn;  // the nr and notch fields of the function line
+    } rows[] = {
+        {"no icons, tuner automatic", {}, {0, 0, 1, 1, 0, 5, 30}, {"", ""}},
+        {"notch icon", {{"DS;", ScriptedRadio::display(2)}}, {1, 0, 1, 1, 0, 5, 30}, {"", "notch"}},
+        {"noise reduction icon", {{"DS;", ScriptedRadio::display(4)}}, {0, 1, 1, 1, 0, 5, 30}, {"nr", ""}},
+        {"both icons", {{"DS;", ScriptedRadio::display(6)}}, {1, 1, 1, 1, 0, 5, 30}, {"nr", "notch"}},
+        {"no tuner fitted", {{"MP;", "MP000;"}}, {0, 0, 0, 1, 0, 5, 30}, {"", ""}},
+        {"tuner bypassed", {{"MP;", "MP001;"}}, {0, 0, 1, 0, 0, 5, 30}, {"", ""}},
+        {"tuner menu unanswered", {{"MP;", ""}}, {0, 0, 1, 1, 0, 5, 30}, {"", ""}},
+        {"squelch, blanker level, AF gain",
+         {{"SQ;", "SQ012;"}, {"NL;", "NL0700;"}, {"AG;", "AG045;"}},
+         {0, 0, 1, 1, 12, 7, 45},
+         {"", ""}},
+        {"no squelch or blanker answer", {{"SQ;", ""}, {"NL;", ""}}, {0, 0, 1, 1, 0, 0, 30}, {"", ""}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        FakePlatform f;
+        ScriptedRadio k3 = ScriptedRadio::k3();
+        for (const auto& [command, answer] : r.answers) {
+            k3.answers[command] = answer;
+        }
+        f.port(kRadio);
+        k3.attach(f, kRadio);
+        PanelState st{f};
+        st.radioPort = kRadio;
+        st.baudRate = 38400;
+        st.powerLevel = 5;
+        identifyRadio(st);
+        EXPECT_EQ(st.startState, 0);
+        EXPECT_EQ(st.notchOn, r.expected.notchOn);
+        EXPECT_EQ(st.nrOn, r.expected.nrOn);
+        EXPECT_EQ(st.atuInstalled, r.expected.atuInstalled);
+        EXPECT_EQ(st.atuAuto, r.expected.atuAuto);
+        EXPECT_EQ(st.squelchLevel, r.expected.squelchLevel);
+        EXPECT_EQ(st.nbLevel, r.expected.nbLevel);
+        EXPECT_EQ(st.afGain, r.expected.afGain);
+        Lines nrAndNotch;
+        for (const auto& d : f.drawn()) {
+            if (d.rfind("320,250 ", 0) == 0 || d.rfind("380,250 ", 0) == 0) {
+                const auto end = d.find_last_not_of(' ');
+                nrAndNotch.push_back(end < 8 ? "" : d.substr(8, end - 7));
+            }
+        }
+        EXPECT_EQ(nrAndNotch, r.functionsDrawn);
+    }
 }
 
 TEST_F(StartUp, BandRecordWithRepeaterFlagSwitchesTheOffsetOn) {
