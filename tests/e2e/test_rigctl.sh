@@ -14,13 +14,12 @@ start_vorlin
 wait_connected
 
 # One session: read the frequency, set a new one, read it back. The panel
-# forwards one command per pass, and a poll reply that arrives after the tick
-# that awaited it is forwarded as the answer to the CAT program's next query;
-# hamlib's opening handshake then fails about half the time. A failed session
-# is tried again, up to ten times.
+# forwards one command per pass and waits one "delay" for each answer; on a
+# loaded machine an answer can miss that wait and hamlib gives up on the
+# session, so a failed session is tried again, up to three times.
 attempts=0
 RUN_RC=1
-while [ "$RUN_RC" -ne 0 ] && [ $attempts -lt 10 ]; do
+while [ "$RUN_RC" -ne 0 ] && [ $attempts -lt 3 ]; do
     attempts=$((attempts + 1))
     run_tracked "$WORK/rigctl.out" 30 rigctl -m 2045 -r "$WORK/cat-client" -s 38400 f F 14076000 f
 done
