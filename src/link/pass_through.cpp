@@ -82,9 +82,15 @@ void relayPassThrough(PanelState& s) {
     }
     sendCommand(s);
 
-    if (s.commandText.startsWith("MD") && s.commandText.length() >= 3 && s.commandText.at(3) != ';') {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (s.commandText.startsWith("MD$") && isDigit(s.commandText.at(4))) {
+        // The sub receiver's mode: nothing the panel shows, and no answer.
+        return;
+    }
+    if (s.commandText.startsWith("MD") && isDigit(s.commandText.at(3))) {
         // A mode setting: the panel follows it without sending it again, and
-        // the radio gives no answer to forward.
+        // the radio gives no answer to forward. ("MD;" and the sub
+        // receiver's "MD$;" are queries, answered below.)
         storeBandRecord(s);
         const int mode = modeCodeOfRadioMode(s.commandText.at(3), s.modeCode);
         if (mode != 0) {

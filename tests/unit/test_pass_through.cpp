@@ -136,6 +136,21 @@ TEST_F(PassThrough, ModeSettingIsFollowedWithoutASecondCommand) {
     }
 }
 
+// The K3's sub receiver has a mode of its own ("MD$"): its query is
+// answered like any other, its setting is forwarded and not shown.
+TEST_F(PassThrough, SubReceiverModeIsNotTakenForTheMainMode) {
+    radio.answers["MD$;"] = "MD$3;";
+    clientSends("MD$;");
+    relayPassThrough(s);
+    EXPECT_EQ(toClient(), (Lines{"MD$3;"}));
+    clientSends("MD$1;");
+    relayPassThrough(s);
+    EXPECT_EQ(toRadio(), (Lines{"MD$;", "MD$1;"}));
+    EXPECT_EQ(toClient(), (Lines{"MD$3;"}));
+    EXPECT_EQ(s.modeCode, kModeUsb);
+    EXPECT_TRUE(fake.drawn().empty());
+}
+
 TEST_F(PassThrough, ModeSettingStoresTheBandBeingLeft) {
     s.lastFrequencyReply = "FA00014074000";
     s.frequencyHz = 14074000;
