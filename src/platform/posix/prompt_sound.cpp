@@ -34,8 +34,8 @@ std::uint32_t durationOf(std::uint32_t bytes, std::uint32_t bytesPerSecond) {
                                       bytesPerSecond);
 }
 
-std::uint32_t bytesPerSecondOf(const SDL_AudioSpec& spec) {
-    return static_cast<std::uint32_t>(spec.freq) * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8);
+std::uint32_t bytesPerSecondOf(const SDL_AudioSpec& audio) {
+    return static_cast<std::uint32_t>(audio.freq) * audio.channels * (SDL_AUDIO_BITSIZE(audio.format) / 8);
 }
 
 }  // namespace
@@ -140,17 +140,17 @@ const PromptSound::Clip* PromptSound::clipFor(const std::string& file) {
     if (cached != clips_.end()) {
         return &cached->second;
     }
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec audio{};
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (SDL_LoadWAV(file.c_str(), &spec, &data, &length) == nullptr) {
+    if (SDL_LoadWAV(file.c_str(), &audio, &data, &length) == nullptr) {
         return nullptr;
     }
     Clip clip;
-    clip.durationMs = durationOf(length, bytesPerSecondOf(spec));
+    clip.durationMs = durationOf(length, bytesPerSecondOf(audio));
     if (device_ != 0) {
         SDL_AudioCVT cvt{};
-        const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq,
+        const int built = SDL_BuildAudioCVT(&cvt, audio.format, audio.channels, audio.freq,
                                             static_cast<SDL_AudioFormat>(deviceFormat_),
                                             static_cast<Uint8>(deviceChannels_), deviceRate_);
         if (built < 0) {
