@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/posix/console.h"
-#include "platform/posix/text_files.h"
+#include "platform/posix/file_system.h"
+#include "platform/text_files.h"
 #include "scratch_dir.h"
 
 namespace vorlin::posix {
@@ -101,11 +102,11 @@ TEST_F(TextFileTest, FailedOpensLeaveTheHandleAndHandleZeroDoesNothing) {
 TEST_F(TextFileTest, RenameReplacesTheTargetAndDeleteRemoves) {
     ScratchDir::writeFile("savmem.tmp", "new\r\n");
     ScratchDir::writeFile("savmem.dat", "old\r\n");
-    EXPECT_TRUE(TextFiles::rename("savmem.tmp", "savmem.dat"));
+    EXPECT_TRUE(replaceFile("savmem.tmp", "savmem.dat"));
     EXPECT_EQ(ScratchDir::readFile("savmem.dat"), "new\r\n");
-    EXPECT_FALSE(TextFiles::rename("savmem.tmp", "savmem.dat")) << "the source is gone";
-    EXPECT_TRUE(TextFiles::remove("savmem.dat"));
-    EXPECT_FALSE(TextFiles::remove("savmem.dat"));
+    EXPECT_FALSE(replaceFile("savmem.tmp", "savmem.dat")) << "the source is gone";
+    EXPECT_TRUE(removeFile("savmem.dat"));
+    EXPECT_FALSE(removeFile("savmem.dat"));
 }
 
 TEST(LocalClock, DateAndTimeHaveTheirPictures) {

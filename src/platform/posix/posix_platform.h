@@ -6,10 +6,11 @@
 
 #include "platform/platform.h"
 #include "platform/posix/console.h"
+#include "platform/posix/file_system.h"
 #include "platform/posix/main_window.h"
 #include "platform/posix/prompt_sound.h"
 #include "platform/posix/serial_ports.h"
-#include "platform/posix/text_files.h"
+#include "platform/text_files.h"
 
 namespace vorlin::posix {
 
@@ -55,10 +56,8 @@ public:
     bool readLine(int handle, std::string& buffer) override { return files_.readLine(handle, buffer); }
     void writeLine(int handle, std::string_view text) override { files_.writeLine(handle, text); }
     void closeText(int& handle) override { files_.close(handle); }
-    bool deleteFile(const std::string& name) override { return TextFiles::remove(name); }
-    bool renameFile(const std::string& from, const std::string& to) override {
-        return TextFiles::rename(from, to);
-    }
+    bool deleteFile(const std::string& name) override { return removeFile(name); }
+    bool renameFile(const std::string& from, const std::string& to) override { return replaceFile(from, to); }
 
     std::string currentDate() override { return localDate(); }
     std::string currentTime() override { return localTime(); }

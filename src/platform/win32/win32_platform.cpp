@@ -91,9 +91,6 @@ Win32Platform::~Win32Platform() {
     for (int port = 1; port <= kMaxPorts; ++port) {
         comClose(port);
     }
-    for (auto& [handle, file] : files_) {
-        std::fclose(file.file);
-    }
     if (speechLog_ != nullptr) {
         std::fclose(speechLog_);
     }
@@ -130,80 +127,6 @@ void Win32Platform::playWave(const std::string& path, bool background) {
 }
 
 // ---- Text files
-
-bool Win32Platform::openText(int& handle, const std::string& name, char mode) {
-    const char* how = nullptr;
-    switch (mode) {
-        case 'R':
-            how = "rb";
-            break;
-        case 'W':
-            how = "wb";
-            break;
-        case 'A':
-            how = "ab";
-            break;
-        default:
-            return false;
-    }
-    // The C library opens files shared for reading and writing.
-    std::FILE* f = std::fopen(name.c_str(), how);
-    if (f == nullptr) {
-        return false;
-    }
-    const int h = nextHandle_++;
-    files_[h] = TextFile{f, mode};
-    handle = h;
-    return true;
-}
-
-bool Win32Platform::readLine(int handle, std::string& buffer) {
-    auto it = files_.find(handle);
-    if (handle == 0 || it == files_.end()) {
-        return false;
-    }
-    std::FILE* f = it->second.file;
-    std::string line;
-    int c = std::getc(f);
-    if (c == EOF) {
-        buffer.clear();
-        return false;
-    }
-    while (c != EOF && c != '\r' && c != '\n') {
-        if (line.size() < 255) {
-            line.push_back(static_cast<char>(c));
-        }
-        c = std::getc(f);
-    }
-    if (c == '\r') {
-        const int next = std::getc(f);
-        if (next != '\n' && next != EOF) {
-            std::ungetc(next, f);
-        }
-    }
-    buffer = line;
-    return true;
-}
-
-void Win32Platform::writeLine(int handle, std::string_view text) {
-    auto it = files_.find(handle);
-    if (handle == 0 || it == files_.end() || it->second.mode == 'R') {
-        return;
-    }
-    std::FILE* f = it->second.file;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fwrite("\r\n", 1, 2, f);
-    std::fflush(f);
-}
-
-void Win32Platform::closeText(int& handle) {
-    auto it = files_.find(handle);
-    if (it != files_.end()) {
-        std::fclose(it->second.file);
-        files_.erase(it);
-    }
-    handle = 0;
-}
 
 bool Win32Platform::deleteFile(const std::string& name) {
     return DeleteFileA(name.c_str()) != 0;

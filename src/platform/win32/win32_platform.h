@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/text_files.h"
 
 namespace vorlin::win32 {
 
@@ -57,10 +58,12 @@ public:
     void waitForEvents() override;
     void closeWindow() override;
 
-    bool openText(int& handle, const std::string& name, char mode) override;
-    bool readLine(int handle, std::string& buffer) override;
-    void writeLine(int handle, std::string_view text) override;
-    void closeText(int& handle) override;
+    bool openText(int& handle, const std::string& name, char mode) override {
+        return files_.open(handle, name, mode);
+    }
+    bool readLine(int handle, std::string& buffer) override { return files_.readLine(handle, buffer); }
+    void writeLine(int handle, std::string_view text) override { files_.writeLine(handle, text); }
+    void closeText(int& handle) override { files_.close(handle); }
     bool deleteFile(const std::string& name) override;
     bool renameFile(const std::string& from, const std::string& to) override;
 
@@ -97,13 +100,7 @@ private:
     int textY_ = 0;
     MessageHandler handler_;
 
-    // ---- Text files
-    struct TextFile {
-        std::FILE* file = nullptr;
-        char mode = 'R';
-    };
-    std::map<int, TextFile> files_;
-    int nextHandle_ = 1;
+    TextFiles files_;
 
     // ---- Console of the port finder
     bool consoleAllocated_ = false;

@@ -1,11 +1,13 @@
 #pragma once
-// Plain text files by handle (0 = not open), and the local date and time.
+// Plain text files by handle (0 = not open) through the C library, for both
+// backends: lines end at CR LF, CR or LF and are cut at 255 characters;
+// written lines end with CR LF and go to the file at once.
 #include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
 
-namespace vorlin::posix {
+namespace vorlin {
 
 class TextFiles {
 public:
@@ -18,17 +20,15 @@ public:
     bool readLine(int handle, std::string& buffer);
     void writeLine(int handle, std::string_view text);
     void close(int& handle);
-    static bool remove(const std::string& name);
-    static bool rename(const std::string& from, const std::string& to);
 
 private:
-    std::map<int, std::FILE*> files_;
+    struct OpenFile {
+        std::FILE* file = nullptr;
+        char mode = 'R';
+    };
+    std::map<int, OpenFile> files_;
     int nextHandle_ = 1;
     std::FILE* fileOf(int handle) const;
 };
 
-// "dd-MM-yyyy" and "HH:mm:ss", local time.
-std::string localDate();
-std::string localTime();
-
-}  // namespace vorlin::posix
+}  // namespace vorlin

@@ -1,34 +1,24 @@
-#include "platform/posix/text_files.h"
+#include "platform/text_files.h"
 
 #include <cstdio>
-#include <ctime>
 
-namespace vorlin::posix {
+namespace vorlin {
 
 namespace {
 
 constexpr std::size_t kMaxLine = 255;
 
-std::string formatNow(const char* format) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, format, &local);
-    return std::string(text, length);
-}
-
 }  // namespace
 
 TextFiles::~TextFiles() {
-    for (auto& [handle, file] : files_) {
-        std::fclose(file);
+    for (auto& [handle, open] : files_) {
+        std::fclose(open.file);
     }
 }
 
 std::FILE* TextFiles::fileOf(int handle) const {
     const auto it = files_.find(handle);
-    return it == files_.end() ? nullptr : it->second;
+    return it == files_.end() ? nullptr : it->second.file;
 }
 
 bool TextFiles::open(int& handle, const std::string& name, char mode) {
@@ -51,7 +41,7 @@ bool TextFiles::open(int& handle, const std::string& name, char mode) {
         return false;
     }
     const int h = nextHandle_++;
-    files_[h] = file;
+    files_[h] = OpenFile{file, mode};
     handle = h;
     return true;
 }
@@ -83,7 +73,7 @@ bool TextFiles::readLine(int handle, std::string& buffer) {
 
 void TextFiles::writeLine(int handle, std::string_view text) {
     std::FILE* file = fileOf(handle);
-    if (file == nullptr) {
+    if (file == nullptr || files_.at(handle).mode == 'R') {
         return;
     }
     std::fwrite(text.data(), 1, text.size(), file);
@@ -99,20 +89,4 @@ void TextFiles::close(int& handle) {
     handle = 0;
 }
 
-bool TextFiles::remove(const std::string& name) {
-    return std::remove(name.c_str()) == 0;
-}
-
-bool TextFiles::rename(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-std::string localDate() {
-    return formatNow("%d-%m-%Y");
-}
-
-std::string localTime() {
-    return formatNow("%H:%M:%S");
-}
-
-}  // namespace vorlin::posix
+}  // namespace vorlin

@@ -1,0 +1,15 @@
+#pragma once
+// Deleting and replacing files, and the local date and time.
+#include <string>
+
+namespace vorlin::posix {
+
+bool removeFile(const std::string& name);
+// Replaces `to` by `from` in one step (rename(2)).
+bool replaceFile(const std::string& from, const std::string& to);
+
+// "dd-MM-yyyy" and "HH:mm:ss", local time.
+std::string localDate();
+std::string localTime();
+
+}  // namespace vorlin::posix
