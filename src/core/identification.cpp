@@ -19,85 +19,35 @@ constexpr int kModelQueries = 9;
 constexpr int kTunerQueries = 6;  // the sixth "MP" is sent but not read
 constexpr int kDisplayQueries = 5;
 
-// Every field the radio or the memory file does not set gets its start
-// value; the configuration, the debug log handle and the identity stay.
+// Every field gets its start value; the program's identity, the
+// configuration, the debug log and the running flag stay. Fields that the
+// radio or the memory file set are 0 until the steps below set them.
 void resetToStartState(PanelState& s) {
-    const PanelState fresh{s.platform};
-    s.commandText = fresh.commandText;
-    s.replyText = fresh.replyText;
-    s.skipNextCommand = 0;
-    s.startState = 0;
+    PanelFields start;
+    start.versionText = s.versionText;
+    start.bannerText = s.bannerText;
+    start.authorText = s.authorText;
+    start.promptFolder = s.promptFolder;
+    start.radioPort = s.radioPort;
+    start.baudRate = s.baudRate;
+    start.powerLevel = s.powerLevel;
+    start.swrReport = s.swrReport;
+    start.sMeterCorrection = s.sMeterCorrection;
+    start.repeaterOffsetText = s.repeaterOffsetText;
+    start.relayPort = s.relayPort;
+    start.debugEnabled = s.debugEnabled;
+    start.debugFile = s.debugFile;
+    start.running = s.running;
 
-    s.radioModel = kModelKx3;
-    s.bandIndex = 4;
+    start.radioModel = kModelKx3;  // until the radio says which it is
+    start.afGain = 0;
     for (int band = 1; band <= 12; ++band) {
-        s.bandRecords[static_cast<std::size_t>(band)] = defaultBandRecord(band);
+        start.bandRecords[static_cast<std::size_t>(band)] = defaultBandRecord(band);
     }
-    for (Text& channel : s.channelRecords) {
+    for (Text& channel : start.channelRecords) {
         channel = "9";
     }
-    s.modeCommands = fresh.modeCommands;
-    s.modeCode = 0;
-    s.frequencyHz = 0;
-    s.frequencyText.clear();
-    s.vfoAText.clear();
-    s.vfoBText.clear();
-    s.lastFrequencyReply.clear();
-    s.splitState = 0;
-    s.repeaterState = 0;
-    s.offsetCheckedBands = 0;
-
-    s.preampOn = 0;
-    s.attenuatorOn = 0;
-    s.nbOn = 0;
-    s.nrOn = 0;
-    s.notchOn = 0;
-    s.apfOn = 0;
-    s.nbLevel = 0;
-    s.nbLevelEnabled = 0;
-    s.afGain = 0;
-    s.rfGain = fresh.rfGain;
-    s.filterWidth = fresh.filterWidth;
-    s.squelchLevel = 0;
-    s.keyerSpeed = 0;
-    s.atuInstalled = 0;
-    s.atuAuto = 0;
-
-    s.tuning = 0;
-    s.transmitState = 0;
-    s.swrSkip = 0;
-    s.swrText.clear();
-    s.sMeterText.clear();
-    s.sMeterValue = 0;
-    s.sMeterPeak = 0;
-    s.sMeterHoldCount = 0;
-
-    s.connected = 0;
-    s.replyAwaited = 0;
-    s.pollPhase = 0;
-    s.missedReplies = 0;
-    s.pollSuspended = 0;
-
-    s.keyCode = 0;
-    s.keyHeld = 0;
-    s.inputMode = InputMode::Idle;
-    s.entryNumber = fresh.entryNumber;
-    s.entryArmed = 0;
-    s.entryHasPoint = 0;
-    s.entryMhzDigits = 0;
-    s.channelAction = 0;
-    s.channelCursor = fresh.channelCursor;
-    s.menuNumberText.clear();
-    s.menuValueText.clear();
-    s.menuNumber = 0;
-    s.monitorOn = 0;
-    s.monitorLevel = fresh.monitorLevel;
-    s.savedMonitorLevel = fresh.savedMonitorLevel;
-    s.savedPower = 0;
-    s.savedMode = 0;
-    s.suppressModeSend = 0;
-    s.relayBuffer.clear();
-    s.relayChunk.clear();
+    static_cast<PanelFields&>(s) = start;
 }
 
 void printHelp(PanelState& s) {

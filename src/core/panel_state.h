@@ -41,11 +41,8 @@ constexpr int kNoBand = 99;       // bandIndex after a frequency outside the ban
 constexpr int kGeneralBand = 12;  // the record for any other frequency
 constexpr int kNoChannel = 99;    // channelCursor when no channel was recalled
 
-struct PanelState {
-    explicit PanelState(Platform& p) : platform(p) {}
-
-    Platform& platform;
-
+// Every field of the record, each with its start value.
+struct PanelFields {
     // ---- Identity
     Text versionText = "3.3b";
     Text bannerText = "*** Vorlin V 3.3b ***";
@@ -155,6 +152,12 @@ struct PanelState {
 
     // ---- Band memory
     int memoryFile = 0;
+};
+
+struct PanelState : PanelFields {
+    explicit PanelState(Platform& p) : platform(p) {}
+
+    Platform& platform;
 };
 
 }  // namespace vorlin
