@@ -123,6 +123,9 @@ void enterTypedFrequency(PanelState& s) {
     // The step keys work from the frequency just sent, not from the last
     // poll reply, which may still be on its way.
     s.frequencyHz = numberOf(std::string_view(command).substr(2));
+    // The band is that of the frequency sent, also when no point was typed
+    // (E 1 4 Enter from 40 m is on 20 m, with 20 m's preamplifier).
+    s.bandIndex = bandOfWholeMhz(mhz, kNoBand);
     if (s.modeCode == kModeFmNarrow) {
         if (mhz < 10) {
             s.modeCode = kModeLsb;

@@ -49,7 +49,7 @@ void runEntry(const EntryRow& r) {
 TEST(FrequencyEntry, TypedDigitsFillTheFrequencyFromTheTensOfMegahertz) {
     const EntryRow rows[] = {
         {"one four", kModelK3, kModeUsb, {'1', '4', kEnter}, {"FA00014000000;", "PA1;"}, "ok"},
-        {"three", kModelK3, kModeUsb, {'3', kEnter}, {"FA00003000000;", "PA1;"}, "ok"},
+        {"three: 80 m, its preamp", kModelK3, kModeUsb, {'3', kEnter}, {"FA00003000000;", "PA0;"}, "ok"},
         {"one four two five",
          kModelK3,
          kModeUsb,
@@ -74,7 +74,12 @@ TEST(FrequencyEntry, TypedDigitsFillTheFrequencyFromTheTensOfMegahertz) {
          {'1', '4', '0', '7', '4', '0', '0', '1', kEnter},
          {"FA00014074001;", "PA1;"},
          "ok"},
-        {"33 MHz on a KX3", kModelKx3, kModeUsb, {'3', '3', kEnter}, {"FA00033000000;", "PA1;"}, "ok"},
+        {"33 MHz on a KX3: no band, the preamp stays",
+         kModelKx3,
+         kModeUsb,
+         {'3', '3', kEnter},
+         {"FA00033000000;"},
+         "ok"},
         {"33 MHz on a KX2", kModelKx2, kModeUsb, {'3', '3', kEnter}, {}, "invalid"},
         {"60 MHz: refused at the point and at Enter",
          kModelK3,
@@ -98,7 +103,7 @@ TEST(FrequencyEntry, TypedDigitsFillTheFrequencyFromTheTensOfMegahertz) {
          kModelK3,
          kModeFmNarrow,
          {'7', kEnter},
-         {"FA00007000000;", "MD1;", "PA1;"},
+         {"FA00007000000;", "MD1;", "PA0;"},
          "ok"},
         {"FM narrow at 14 MHz becomes USB",
          kModelK3,
@@ -136,6 +141,15 @@ TEST(FrequencyEntry, TypedDigitsFillTheFrequencyFromTheTensOfMegahertz) {
     for (const auto& r : rows) {
         runEntry(r);
     }
+}
+
+// Without a point the band comes from the frequency typed: 20 m's record
+// (preamplifier on) applies at 14 MHz, not that of the band left.
+TEST(FrequencyEntry, WithoutAPointTheBandIsTheTypedFrequencys) {
+    Panel p;  // 40 m, whose record has the preamplifier off
+    p.press({kE, '1', '4', kEnter});
+    EXPECT_EQ(p.sent().back(), "PA1;");
+    EXPECT_EQ(p.s.bandIndex, 6);
 }
 
 TEST(FrequencyEntry, EnterActsOncePerEAndWithoutAnEntryOnlyResends) {
