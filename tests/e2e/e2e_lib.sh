@@ -217,6 +217,18 @@ spoken_since_mark() {
     tail -n +"$((SPEECH_MARK + 1))" "$WORK/speech.log" | cut -f2 || true
 }
 
+# wait_spoken PROMPT SECONDS WHAT: waits until PROMPT has been spoken since
+# the mark.
+wait_spoken() {
+    local prompt=$1 seconds=$2 what=$3
+    local n=0 limit=$((seconds * 20))
+    until spoken_since_mark | grep -qxF -- "$prompt"; do
+        [ $n -lt $limit ] || fail "$what"
+        sleep 0.05
+        n=$((n + 1))
+    done
+}
+
 # in_order WHAT ITEM... <LINES: each ITEM must be a whole line, in this order
 # (other lines may come between).
 in_order() {

@@ -27,12 +27,7 @@ keys() {
 # said PROMPT...: waits until the last prompt has been spoken since the mark,
 # then checks all of them in order.
 said() {
-    local n=0
-    until spoken_since_mark | grep -qxF -- "${!#}"; do
-        [ $n -lt 200 ] || fail "\"${!#}\" was not spoken"
-        sleep 0.05
-        n=$((n + 1))
-    done
+    wait_spoken "${!#}" 10 "\"${!#}\" was not spoken"
     spoken_since_mark | in_order "speech" "$@"
 }
 

@@ -24,12 +24,7 @@ done
 # Once lost, a key only says "nc" and sends nothing.
 mark
 press F2
-n=0
-until spoken_since_mark | grep -qx nc; do
-    [ $n -lt 100 ] || fail "F2 did not say \"nc\" while the link was lost"
-    sleep 0.05
-    n=$((n + 1))
-done
+wait_spoken nc 5 "F2 did not say \"nc\" while the link was lost"
 sleep 0.3
 if sim_since_mark | grep -q '^RA'; then
     fail "F2 sent $(sim_since_mark | grep '^RA') while the link was lost"
@@ -38,12 +33,7 @@ fi
 mark
 kill -USR2 "$SIM_PID"
 wait_for "$WORK/sim.log" '^# answering$' 5 'the simulator answering again'
-n=0
-until spoken_since_mark | grep -qx connected; do
-    [ $n -lt 100 ] || fail "no \"connected\" within 5 s of the radio answering again"
-    sleep 0.05
-    n=$((n + 1))
-done
+wait_spoken connected 5 "no \"connected\" within 5 s of the radio answering again"
 mark
 press F2
 wait_for "$WORK/sim.log" '^RA01;$' 10 'RA01; after F2 once connected again'

@@ -34,12 +34,7 @@ grep -q '^\*\*\*VRX1=.*FA00014076000;' "$WORK/debug.dat" || fail "debug.dat show
 wait_for "$WORK/debug.dat" '^RX=FA00014076000;' 5 'a poll reply with the new frequency'
 mark
 press f
-n=0
-until spoken_since_mark | grep -qx mhz; do
-    [ $n -lt 100 ] || fail "F spoke no frequency"
-    sleep 0.05
-    n=$((n + 1))
-done
+wait_spoken mhz 5 "F spoke no frequency"
 spoken_since_mark | in_order "frequency read-out" 1 4 point 0 7 6 mhz
 press q
 wait_vorlin_exit 10

@@ -23,6 +23,17 @@ struct Configuration : ::testing::Test {
                                       "smcorr=1", "rptof=-1000", "catcom=0", "debug=0"};
 
     void read() { readConfiguration(s); }
+    // The values of the sample configuration (config/vor-lin.cfg).
+    void expectSampleValues() const {
+        EXPECT_EQ(s.radioPort, 3);
+        EXPECT_EQ(s.baudRate, 38400);
+        EXPECT_EQ(s.powerLevel, 5);
+        EXPECT_EQ(s.swrReport, 0);
+        EXPECT_EQ(s.sMeterCorrection, 1);
+        EXPECT_EQ(s.repeaterOffsetText, "-1000");
+        EXPECT_EQ(s.relayPort, 0);
+        EXPECT_EQ(s.debugEnabled, 0);
+    }
     void readLines() {
         fake.setFileLines("vor-lin.cfg", lines);
         readConfiguration(s);
@@ -31,14 +42,7 @@ struct Configuration : ::testing::Test {
 
 TEST_F(Configuration, SampleFileGivesEveryField) {
     readLines();
-    EXPECT_EQ(s.radioPort, 3);
-    EXPECT_EQ(s.baudRate, 38400);
-    EXPECT_EQ(s.powerLevel, 5);
-    EXPECT_EQ(s.swrReport, 0);
-    EXPECT_EQ(s.sMeterCorrection, 1);
-    EXPECT_EQ(s.repeaterOffsetText, "-1000");
-    EXPECT_EQ(s.relayPort, 0);
-    EXPECT_EQ(s.debugEnabled, 0);
+    expectSampleValues();
     EXPECT_TRUE(fake.said().empty());
 }
 
@@ -49,14 +53,7 @@ TEST_F(Configuration, ShippedSampleFileHasKeysOfTheRightLengths) {
     ASSERT_TRUE(in.good()) << sample;
     fake.files["vor-lin.cfg"] = std::string(std::istreambuf_iterator<char>(in), {});
     read();
-    EXPECT_EQ(s.radioPort, 3);
-    EXPECT_EQ(s.baudRate, 38400);
-    EXPECT_EQ(s.powerLevel, 5);
-    EXPECT_EQ(s.swrReport, 0);
-    EXPECT_EQ(s.sMeterCorrection, 1);
-    EXPECT_EQ(s.repeaterOffsetText, "-1000");
-    EXPECT_EQ(s.relayPort, 0);
-    EXPECT_EQ(s.debugEnabled, 0);
+    expectSampleValues();
 }
 
 // One line replaced; the field it sets and the value it must get.
