@@ -16,6 +16,8 @@ packages=(
   espeak-ng sox
   # end-to-end tests and the headless demo
   xvfb xauth xdotool x11-apps imagemagick libhamlib-utils procps python3
+  # the benchmark (scripts/bench.sh): a sound server with a null sink, system call counts
+  pulseaudio strace
 )
 if [ "${VORLIN_WINDOWS:-1}" = "1" ]; then
   packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 pulseaudio)
