@@ -1,4 +1,4 @@
-#include "speech/prompt_player.h"
+#include "core/prompt_player.h"
 
 namespace vorlin {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "speech/prompt_player.h"
+#include "core/prompt_player.h"
 
 namespace vorlin {
 

@@ -9,7 +9,6 @@
 #include "keys/frequency_keys.h"
 #include "keys/menu_keys.h"
 #include "keys/settings_keys.h"
-#include "keys/status_poll.h"
 #include "keys/transmit_keys.h"
 #include "keys/virtual_keys.h"
 #include "link/cat.h"
@@ -259,6 +258,8 @@ Then keyTable(PanelState& s) {
     return Then::Continue;
 }
 
+}  // namespace
+
 void keyDown(PanelState& s, int virtualKey) {
     // Auto-repeat, and a second key pressed while the first is held, are dropped.
     if (s.keyHeld == 1) {
@@ -295,28 +296,6 @@ void keyDown(PanelState& s, int virtualKey) {
         return;
     }
     frequencyStepSection(s);
-}
-
-}  // namespace
-
-int handleMainWindowMessage(PanelState& s, int message, int parameter) {
-    switch (message) {
-        case kWmClose:
-            s.running = 0;
-            break;
-        case kWmKeyDown:
-            keyDown(s, parameter);
-            break;
-        case kWmKeyUp:
-            s.keyHeld = 0;
-            break;
-        case kWmTimer:
-            pollTick(s);
-            break;
-        default:
-            break;
-    }
-    return 0;
 }
 
 }  // namespace vorlin

@@ -3,7 +3,8 @@
 
 namespace vorlin {
 
-// Handler of the main window: close request, key down, key up, timer tick.
-int handleMainWindowMessage(PanelState& s, int message, int parameter);
+// One key down through the key chain: the held-key and connection guards,
+// then the row of the key table that owns the key.
+void keyDown(PanelState& s, int virtualKey);
 
 }  // namespace vorlin

@@ -196,4 +196,13 @@ void optionsKey(PanelState& s) {
     playPrompt(s, s.atuAuto == 1 ? "on" : "off");
 }
 
+bool meterKey(PanelState& s) {
+    if (s.tuning == 1 || s.transmitState > 0) {
+        speakSwr(s);
+        return false;
+    }
+    speakSMeter(s);
+    return true;
+}
+
 }  // namespace vorlin

@@ -31,5 +31,8 @@ void monitorKey(PanelState& s);
 void tunerKey(PanelState& s);
 // O: speaks the functions that are on, and the tuner.
 void optionsKey(PanelState& s);
+// S: speaks the SWR while tuning or transmitting (returns false: stop the
+// key chain), else the S-meter (returns true: continue).
+bool meterKey(PanelState& s);
 
 }  // namespace vorlin

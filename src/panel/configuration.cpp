@@ -1,4 +1,4 @@
-#include "core/configuration.h"
+#include "panel/configuration.h"
 
 #include <string>
 

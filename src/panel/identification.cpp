@@ -1,4 +1,4 @@
-#include "core/identification.h"
+#include "panel/identification.h"
 
 #include <string>
 
@@ -7,8 +7,8 @@
 #include "display/status_window.h"
 #include "link/cat.h"
 #include "link/debug_log.h"
-#include "link/pass_through.h"
 #include "memory/band_memory.h"
+#include "panel/pass_through.h"
 #include "speech/speech.h"
 
 namespace vorlin {

@@ -1,4 +1,4 @@
-#include "link/pass_through.h"
+#include "panel/pass_through.h"
 
 #include <string>
 

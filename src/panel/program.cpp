@@ -1,11 +1,11 @@
-#include "core/program.h"
+#include "panel/program.h"
 
-#include "core/configuration.h"
-#include "core/identification.h"
 #include "core/panel_state.h"
-#include "keys/key_dispatch.h"
 #include "link/debug_log.h"
 #include "memory/band_memory.h"
+#include "panel/configuration.h"
+#include "panel/identification.h"
+#include "panel/window_messages.h"
 #include "speech/speech.h"
 
 namespace vorlin {

@@ -1,11 +1,11 @@
-#include "keys/status_poll.h"
+#include "panel/status_poll.h"
 
 #include <string>
 
 #include "display/status_window.h"
 #include "link/cat.h"
 #include "link/debug_log.h"
-#include "link/pass_through.h"
+#include "panel/pass_through.h"
 #include "speech/spoken_values.h"
 
 namespace vorlin {
@@ -91,15 +91,6 @@ void pollTick(PanelState& s) {
     s.pollPhase = 1 - s.pollPhase;
     sendCommand(s);
     s.replyAwaited = 1;
-}
-
-bool meterKey(PanelState& s) {
-    if (s.tuning == 1 || s.transmitState > 0) {
-        speakSwr(s);
-        return false;
-    }
-    speakSMeter(s);
-    return true;
 }
 
 }  // namespace vorlin

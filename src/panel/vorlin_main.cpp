@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "core/program.h"
+#include "panel/program.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 #include "speech/speech.h"
 
-#include "speech/prompt_player.h"
+#include "core/prompt_player.h"
 
 namespace vorlin {
 

@@ -10,9 +10,9 @@
 #include "core/panel_state.h"
 #include "fake/fake_platform.h"
 #include "fake/scripted_radio.h"
-#include "keys/key_dispatch.h"
 #include "keys/virtual_keys.h"
 #include "memory/band_memory.h"
+#include "panel/window_messages.h"
 
 namespace vorlin::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/configuration.h"
+#include "panel/configuration.h"
 #include "fake/fake_platform.h"
 
 namespace vorlin {

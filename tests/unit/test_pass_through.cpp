@@ -9,9 +9,9 @@
 
 #include "fake/fake_platform.h"
 #include "fake/scripted_radio.h"
-#include "keys/status_poll.h"
+#include "panel/status_poll.h"
 #include "link/debug_log.h"
-#include "link/pass_through.h"
+#include "panel/pass_through.h"
 
 namespace vorlin {
 namespace {

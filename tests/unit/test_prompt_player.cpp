@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fake/fake_platform.h"
-#include "speech/prompt_player.h"
+#include "core/prompt_player.h"
 #include "speech/speech.h"
 
 namespace vorlin {

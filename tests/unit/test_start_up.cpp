@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/identification.h"
-#include "core/program.h"
+#include "panel/identification.h"
+#include "panel/program.h"
 #include "fake/fake_platform.h"
 #include "fake/scripted_radio.h"
 

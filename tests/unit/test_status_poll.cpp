@@ -8,8 +8,9 @@
 #include "fake/fake_platform.h"
 #include "fake/scripted_radio.h"
 #include "key_session.h"
-#include "keys/status_poll.h"
+#include "keys/settings_keys.h"
 #include "link/debug_log.h"
+#include "panel/status_poll.h"
 
 namespace vorlin {
 namespace {
