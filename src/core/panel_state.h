@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/text.h"
+#include "core/version.h"
 #include "platform/platform.h"
 
 namespace vorlin {
@@ -44,8 +45,8 @@ constexpr int kNoChannel = 99;    // channelCursor when no channel was recalled
 // Every field of the record, each with its start value.
 struct PanelFields {
     // ---- Identity
-    Text versionText = "3.3b";
-    Text bannerText = "*** Vorlin V 3.3b ***";
+    Text versionText = kVersion;
+    Text bannerText = kBannerText;
     Text authorText = "Talking front panel for Elecraft K3, KX2 and KX3";
     Text promptFolder = "wave\\";
 

@@ -13,7 +13,7 @@ constexpr const char* kMemoryFile = "savmem.dat";
 // complete, so a crash or a full disk leaves the last good file in place.
 constexpr const char* kMemoryTempFile = "savmem.tmp";
 // The only part of the header that is checked on reading.
-constexpr std::string_view kHeaderMark = "Vorlin v3.3 ";
+constexpr std::string_view kHeaderMark = kMemoryFileMark;
 
 constexpr std::array<const char*, 13> kDefaultRecords = {
     "",
@@ -47,7 +47,7 @@ bool allDigits(std::string_view text) {
 }
 
 std::string memoryHeader(const PanelState& s) {
-    std::string header = "Vorlin v3.3   " + s.versionText;
+    std::string header = std::string(kMemoryFileMark) + "  " + s.versionText;
     if (hasBandRecord(s.bandIndex)) {
         header += ' ';
         header += static_cast<char>('0' + s.bandIndex);  // ":" ";" "<" for 10, 11, 12

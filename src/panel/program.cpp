@@ -19,12 +19,12 @@ constexpr int kPollMilliseconds = 50;
 
 int runPanel(Platform& platform) {
     PanelState s{platform};
-    s.versionText = "3.3b";
-    s.bannerText = "*** Vorlin V " + s.versionText + " ***";
+    s.versionText = kVersion;
+    s.bannerText = kBannerText;
     s.promptFolder = "wave\\";
 
     const bool windowOpened = platform.openWindow(
-        250, 100, 950, 500, "*** Elecraft VE Vezod Orevo v3.3b***",
+        250, 100, 950, 500, std::string(kWindowTitle),
         [&s](int message, int parameter) { return handleMainWindowMessage(s, message, parameter); });
     if (!windowOpened) {
         // No display: the platform has said why.
