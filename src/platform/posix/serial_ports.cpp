@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 namespace vorlin::posix {
 
@@ -48,6 +49,75 @@ int millisecondsUntil(Clock::time_point deadline) {
     return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
+tcflag_t sizeFor(int dataBits) {
+    switch (dataBits) {
+        case 5:
+            return CS5;
+        case 6:
+            return CS6;
+        case 7:
+            return CS7;
+        default:
+            return CS8;
+    }
+}
+
+// DTR and RTS low: on many interfaces they key the transmitter or send CW.
+// The kernel raises both when a port opens and may again when its settings
+// change, so this follows every open and every tcsetattr. A device without
+// modem lines (a pseudo-terminal) refuses the request; that is no failure.
+void lowerDtrRts(int fd) {
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIC, &lines);
+}
+
+// Raw bytes at the rate, with the data bits, parity and stop bits asked for,
+// and no flow control whatever the port held before: a radio that does not
+// drive CTS, or an XOFF among its bytes, must not stop the link.
+bool configure(int fd, int baudRate, int dataBits, int parity, int stopBitCode) {
+    speed_t speed = 0;
+    termios tio{};
+    if (!speedFor(baudRate, speed) || ::tcgetattr(fd, &tio) != 0) {
+        return false;
+    }
+    ::cfmakeraw(&tio);
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    tio.c_cflag |= sizeFor(dataBits) | CLOCAL | CREAD;
+    // Windows parity codes: 0 none, 1 odd, 2 even, 3 mark, 4 space.
+    switch (parity) {
+        case 1:
+            tio.c_cflag |= PARENB | PARODD;
+            break;
+        case 2:
+            tio.c_cflag |= PARENB;
+            break;
+        case 3:
+            tio.c_cflag |= PARENB | PARODD | CMSPAR;
+            break;
+        case 4:
+            tio.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            break;
+    }
+    if (stopBitCode != 1) {
+        tio.c_cflag |= CSTOPB;
+    }
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    const bool ok = ::cfsetispeed(&tio, speed) == 0 && ::cfsetospeed(&tio, speed) == 0 &&
+                    ::tcsetattr(fd, TCSANOW, &tio) == 0;
+    lowerDtrRts(fd);
+    return ok;
+}
+
+// One line on standard error for what the program cannot say otherwise (the
+// debug log belongs to the panel).
+void report(int port, const char* what) {
+    std::fprintf(stderr, "%s: COM%d %s\n", program_invocation_short_name, port, what);
+}
+
 }  // namespace
 
 SerialPorts::~SerialPorts() {
@@ -78,117 +148,110 @@ std::string SerialPorts::devicePathFor(int port) {
     return {};
 }
 
-SerialPorts::Slot* SerialPorts::openSlot(int port) {
-    if (port < 1 || port > 256 || slots_[port].fd < 0) {
-        return nullptr;
-    }
-    return &slots_[port];
-}
-
-int SerialPorts::open(int port, int baudRate) {
-    if (port < 1 || port > 256 || slots_[port].fd >= 0) {
-        return 0;
-    }
-    speed_t speed = 0;
-    if (!speedFor(baudRate, speed)) {
-        return 0;
-    }
+int SerialPorts::openDevice(int port, const Slot& settings) {
+    // Looked up at each open: a device plugged in again may stand behind the
+    // same COM number under a new name.
     const std::string path = devicePathFor(port);
     if (path.empty()) {
-        return 0;
+        return -1;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return 0;
+        return -1;
     }
+    lowerDtrRts(fd);
     // Not shared: TIOCEXCL keeps other users' opens out, the lock keeps out a
     // second open of the same device by this user (root passes TIOCEXCL).
     termios tio{};
-    bool ok = ::tcgetattr(fd, &tio) == 0 && ::ioctl(fd, TIOCEXCL) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (ok) {
-        ::cfmakeraw(&tio);
-        tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB);
-        tio.c_cflag |= CS8 | CLOCAL | CREAD;
-        tio.c_cc[VMIN] = 0;
-        tio.c_cc[VTIME] = 0;
-        ok = ::cfsetispeed(&tio, speed) == 0 && ::cfsetospeed(&tio, speed) == 0 &&
-             ::tcsetattr(fd, TCSANOW, &tio) == 0;
-    }
+    const bool ok =
+        ::tcgetattr(fd, &tio) == 0 && ::ioctl(fd, TIOCEXCL) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        configure(fd, settings.baudRate, settings.dataBits, settings.parity, settings.stopBitCode);
     if (!ok) {
         ::close(fd);
+        return -1;
+    }
+    // Bytes left on the line by an earlier program (or before a device was
+    // lost) are not the radio's answer to what we send next.
+    ::tcflush(fd, TCIFLUSH);
+    return fd;
+}
+
+SerialPorts::Slot* SerialPorts::liveSlot(int port) {
+    if (port < 1 || port > 256 || !slots_[port].inUse) {
+        return nullptr;
+    }
+    Slot& slot = slots_[port];
+    if (slot.fd >= 0) {
+        return &slot;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now < slot.nextReopen) {
+        return nullptr;
+    }
+    slot.fd = openDevice(port, slot);
+    if (slot.fd < 0) {
+        slot.nextReopen = now + std::chrono::milliseconds(kReopenMs);
+        return nullptr;
+    }
+    slot.stalled = false;
+    report(port, "is open again");
+    return &slot;
+}
+
+int SerialPorts::open(int port, int baudRate) {
+    speed_t speed = 0;
+    if (port < 1 || port > 256 || slots_[port].inUse || !speedFor(baudRate, speed)) {
         return 0;
     }
-    slots_[port] = Slot{fd, false};
+    Slot settings;
+    settings.baudRate = baudRate;
+    settings.fd = openDevice(port, settings);
+    if (settings.fd < 0) {
+        return 0;
+    }
+    settings.inUse = true;
+    slots_[port] = settings;
     return 1;
 }
 
 void SerialPorts::readReturnsAtOnce(int port) {
-    if (Slot* slot = openSlot(port)) {
-        slot->readsAtOnce = true;
+    if (port >= 1 && port <= 256 && slots_[port].inUse) {
+        slots_[port].readsAtOnce = true;
     }
 }
 
 void SerialPorts::setLine(int port, int dataBits, int parity, int stopBitCode) {
-    Slot* slot = openSlot(port);
-    if (slot == nullptr) {
+    if (port < 1 || port > 256 || !slots_[port].inUse) {
         return;
     }
-    termios tio{};
-    if (::tcgetattr(slot->fd, &tio) != 0) {
-        return;
+    // Kept for opening the port again after its device was lost.
+    Slot& slot = slots_[port];
+    slot.dataBits = dataBits;
+    slot.parity = parity;
+    slot.stopBitCode = stopBitCode;
+    if (slot.fd >= 0) {
+        configure(slot.fd, slot.baudRate, dataBits, parity, stopBitCode);
     }
-    tcflag_t size = CS8;
-    switch (dataBits) {
-        case 5:
-            size = CS5;
-            break;
-        case 6:
-            size = CS6;
-            break;
-        case 7:
-            size = CS7;
-            break;
-        default:
-            size = CS8;
-            break;
-    }
-    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-    tio.c_cflag |= size;
-    // Windows parity codes: 0 none, 1 odd, 2 even, 3 mark, 4 space.
-    switch (parity) {
-        case 1:
-            tio.c_cflag |= PARENB | PARODD;
-            break;
-        case 2:
-            tio.c_cflag |= PARENB;
-            break;
-        case 3:
-            tio.c_cflag |= PARENB | PARODD | CMSPAR;
-            break;
-        case 4:
-            tio.c_cflag |= PARENB | CMSPAR;
-            break;
-        default:
-            break;
-    }
-    if (stopBitCode != 1) {
-        tio.c_cflag |= CSTOPB;
-    }
-    ::tcsetattr(slot->fd, TCSANOW, &tio);
 }
 
-void SerialPorts::hangUp(int port) {
-    close(port);
+void SerialPorts::lose(int port) {
+    Slot& slot = slots_[port];
+    if (slot.fd >= 0) {
+        ::close(slot.fd);
+        slot.fd = -1;
+        report(port, "hung up or its device went away; trying to open it again once a second");
+    }
+    slot.nextReopen = Clock::now() + std::chrono::milliseconds(kReopenMs);
 }
 
 int SerialPorts::bytesWaiting(int port) {
-    Slot* slot = openSlot(port);
+    Slot* slot = liveSlot(port);
     if (slot == nullptr) {
         return 0;
     }
     int count = 0;
     if (::ioctl(slot->fd, FIONREAD, &count) != 0) {
-        hangUp(port);
+        lose(port);
         return 0;
     }
     if (count > 0) {
@@ -196,7 +259,7 @@ int SerialPorts::bytesWaiting(int port) {
     }
     pollfd p{slot->fd, POLLIN, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        hangUp(port);
+        lose(port);
     }
     return 0;
 }
@@ -229,7 +292,7 @@ bool SerialPorts::readAvailable(int fd, std::string& buffer, int maximum) {
 }
 
 int SerialPorts::read(int port, std::string& buffer, int maximum) {
-    Slot* slot = openSlot(port);
+    Slot* slot = liveSlot(port);
     if (slot == nullptr) {
         return 0;
     }
@@ -240,7 +303,7 @@ int SerialPorts::read(int port, std::string& buffer, int maximum) {
     const int fd = slot->fd;
     if (slot->readsAtOnce) {
         if (!readAvailable(fd, buffer, maximum)) {
-            hangUp(port);
+            lose(port);
         }
         return static_cast<int>(buffer.size());
     }
@@ -257,7 +320,7 @@ int SerialPorts::read(int port, std::string& buffer, int maximum) {
             lastByte = Clock::now();
         }
         if (!alive) {
-            hangUp(port);
+            lose(port);
             break;
         }
         if (static_cast<int>(buffer.size()) >= maximum) {
@@ -277,19 +340,36 @@ int SerialPorts::read(int port, std::string& buffer, int maximum) {
             break;
         }
         if (ready > 0 && (p.revents & POLLIN) == 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            hangUp(port);
+            lose(port);
             break;
         }
     }
     return static_cast<int>(buffer.size());
 }
 
+bool SerialPorts::drained(int fd) {
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLOUT) == 0) {
+        return false;
+    }
+    // A UART's own queue must be empty too; a pseudo-terminal reports 0 and
+    // has room again once the far side has read.
+    int queued = 0;
+    return ::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued == 0;
+}
+
 void SerialPorts::write(int port, std::string_view bytes) {
-    Slot* slot = openSlot(port);
+    Slot* slot = liveSlot(port);
     if (slot == nullptr) {
         return;
     }
     const int fd = slot->fd;
+    if (slot->stalled) {
+        if (!drained(fd)) {
+            return;
+        }
+        slot->stalled = false;
+    }
     const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kWriteStallMs);
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -304,25 +384,32 @@ void SerialPorts::write(int port, std::string_view bytes) {
         if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             const int wait = millisecondsUntil(giveUp);
             if (wait <= 0) {
+                // Waited once; until the far side takes bytes again, writes
+                // are dropped without waiting.
+                slot->stalled = true;
+                report(port, "takes no bytes; writes are dropped until it does");
                 return;
             }
             pollfd p{fd, POLLOUT, 0};
             if (::poll(&p, 1, wait) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-                hangUp(port);
+                lose(port);
                 return;
             }
             continue;
         }
-        hangUp(port);
+        lose(port);
         return;
     }
 }
 
 void SerialPorts::close(int port) {
-    if (Slot* slot = openSlot(port)) {
-        ::close(slot->fd);
-        *slot = Slot{};
+    if (port < 1 || port > 256) {
+        return;
     }
+    if (slots_[port].fd >= 0) {
+        ::close(slots_[port].fd);
+    }
+    slots_[port] = Slot{};
 }
 
 }  // namespace vorlin::posix
