@@ -1,5 +1,9 @@
 #include "platform/posix/file_system.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -16,6 +20,18 @@ std::string formatNow(const char* format) {
     return std::string(text, length);
 }
 
+// The folder's own record of the names in it, on disk: without it a power
+// cut soon after a rename may bring back the old name.
+void syncFolderOf(const std::string& name) {
+    const std::string::size_type slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
 bool removeFile(const std::string& name) {
@@ -23,7 +39,21 @@ bool removeFile(const std::string& name) {
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    // The new content reaches the disk before it takes the old file's name,
+    // so a power cut leaves the old file or the new one, never an empty one.
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // A file system that cannot sync (EINVAL) keeps its old behaviour; one
+    // that failed to write keeps the old file.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    if (!synced || std::rename(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    syncFolderOf(to);
+    return true;
 }
 
 std::string localDate() {
