@@ -262,14 +262,15 @@ Then keyTable(PanelState& s) {
 
 void keyDown(PanelState& s, int virtualKey) {
     // Auto-repeat, and a second key pressed while the first is held, are dropped.
-    if (s.keyHeld == 1) {
+    if (s.keyHeld != 0) {
         return;
     }
     s.keyCode = virtualKey;
     if (s.keyCode == vk::kShift) {
         return;
     }
-    s.keyHeld = 1;
+    // keyHeld keeps the key's code as it arrived, the code its key up carries.
+    s.keyHeld = virtualKey;
     writeDebugRecord(s, "*", std::string(1, static_cast<char>(virtualKey)));
     s.keyCode = translateKeypad(s.keyCode);
     if (s.tuning == 1 && s.keyCode != vk::kT && s.keyCode != vk::kS) {
@@ -296,6 +297,14 @@ void keyDown(PanelState& s, int virtualKey) {
         return;
     }
     frequencyStepSection(s);
+}
+
+void keyUp(PanelState& s, int virtualKey) {
+    // Releasing Shift, or a key that was dropped while another was held,
+    // leaves the hold: the held key's auto-repeat stays dropped.
+    if (virtualKey == s.keyHeld) {
+        s.keyHeld = 0;
+    }
 }
 
 }  // namespace vorlin

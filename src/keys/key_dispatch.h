@@ -6,5 +6,7 @@ namespace vorlin {
 // One key down through the key chain: the held-key and connection guards,
 // then the row of the key table that owns the key.
 void keyDown(PanelState& s, int virtualKey);
+// One key up: only the held key's own release ends the hold.
+void keyUp(PanelState& s, int virtualKey);
 
 }  // namespace vorlin

@@ -14,7 +14,7 @@ int handleMainWindowMessage(PanelState& s, int message, int parameter) {
             keyDown(s, parameter);
             break;
         case kWmKeyUp:
-            s.keyHeld = 0;
+            keyUp(s, parameter);
             break;
         case kWmTimer:
             pollTick(s);

@@ -24,15 +24,56 @@ TEST(KeyDispatch, AHeldKeyActsOnceUntilItIsReleased) {
     EXPECT_EQ(p.sent(), (Lines{"FA00008100000;", "FA00009100000;"}));
 }
 
-TEST(KeyDispatch, ShiftNeitherActsNorBlocksButItsReleaseFreesTheKeyboard) {
+TEST(KeyDispatch, ShiftNeitherActsNorBlocksTheNextKey) {
     Panel p;
     p.down(kShift);
     EXPECT_TRUE(p.session().empty());
     p.down(kPlus);
     EXPECT_EQ(p.sent(), (Lines{"FA00008100000;"}));
-    p.up(kShift);  // any key up ends the hold
-    p.down(kPlus);
-    EXPECT_EQ(p.sent(), (Lines{"FA00008100000;", "FA00009100000;"}));
+}
+
+// Only the held key's own release ends the hold: releasing Shift, or a key
+// that was dropped meanwhile, must not let the held key's auto-repeat act.
+TEST(KeyDispatch, OnlyTheHeldKeysOwnReleaseLetsItActAgain) {
+    enum Edge { Down, Up };
+    struct Event {
+        Edge edge;
+        int key;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Event> events;
+        Lines sent;
+    } rows[] = {
+        {"Shift released while Z is held",
+         {{Down, kShift}, {Down, kZ}, {Up, kShift}, {Down, kZ}, {Down, kZ}},
+         {"FA00007100000;"}},
+        {"a second key released while Z is held",
+         {{Down, kZ}, {Down, kF1}, {Up, kF1}, {Down, kZ}},
+         {"FA00007100000;"}},
+        {"Z released and pressed again",
+         {{Down, kShift}, {Down, kZ}, {Up, kShift}, {Up, kZ}, {Down, kZ}},
+         {"FA00007100000;", "FA00007100000;"}},
+        {"a keypad key is released by its own code",
+         {{Down, kAdd}, {Down, kAdd}, {Up, kAdd}, {Down, kAdd}},
+         {"FA00008100300;", "FA00009100300;"}},
+        {"the main plus does not release the keypad plus",
+         {{Down, kAdd}, {Up, kPlus}, {Down, kAdd}},
+         {"FA00008100300;"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p;
+        p.showing(7100300, kModeLsb);
+        for (const Event& e : r.events) {
+            if (e.edge == Down) {
+                p.down(e.key);
+            } else {
+                p.up(e.key);
+            }
+        }
+        EXPECT_EQ(p.sent(), r.sent);
+    }
 }
 
 // Keys pressed on the keypad or as brackets, and the main keys they stand
