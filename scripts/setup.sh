@@ -18,6 +18,13 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick libhamlib-utils procps python3
   # the benchmark (scripts/bench.sh): a sound server with a null sink, system call counts
   pulseaudio strace
+  # sharing the radio: a serial server and a pseudo-terminal maker for the remote
+  # radio test, and the Debian package and Windows zip tools
+  ser2net socat dpkg-dev file zip unzip
+  # the operator's own speech and braille (--speech, --braille): the client
+  # libraries, and for their end-to-end tests a private speech-dispatcher
+  # with espeak-ng and a brltty daemon with its virtual braille driver
+  libspeechd-dev libbrlapi-dev speech-dispatcher speech-dispatcher-espeak-ng brltty
 )
 if [ "${VORLIN_WINDOWS:-1}" = "1" ]; then
   packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 pulseaudio)
