@@ -35,10 +35,15 @@ int modeCodeOfRadioMode(char digit, int current) {
 }  // namespace
 
 void openPassThrough(PanelState& s) {
+    Platform& p = s.platform;
+    // A pair the platform made for the pass-through takes the place of the
+    // port named in the configuration.
+    if (const int linked = p.catLinkPort(); linked > 0) {
+        s.relayPort = linked;
+    }
     if (s.relayPort <= 0) {
         return;
     }
-    Platform& p = s.platform;
     p.comClose(s.relayPort);
     if (p.comOpen(s.relayPort, s.baudRate) == 0) {
         playPrompt(s, "vrnf");

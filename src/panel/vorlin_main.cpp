@@ -1,13 +1,37 @@
 #include <cstdio>
 
+#include "core/version.h"
 #include "panel/program.h"
 #include "platform/platform.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: vorlin [OPTION]...\n"
+    "The talking front panel for Elecraft K3, KX2 and KX3 radios. It reads vor-lin.cfg\n"
+    "and the recordings in wave/ from the folder it runs in (recordings missing there\n"
+    "are taken from the installed voice).\n"
+    "\n"
+    "Options:\n"
+    "  --cat-link PATH         (Linux) make PATH a serial port for another CAT program\n"
+    "                          to work the radio through the panel, in place of the\n"
+    "                          port on line 7 of vor-lin.cfg; removed when the panel ends\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const vorlin::PlatformOptions options = vorlin::parsePlatformOptions(argc, argv);
     if (!options.error.empty()) {
         std::fprintf(stderr, "vorlin: %s\n", options.error.c_str());
         return 2;
+    }
+    if (options.showHelp) {
+        std::printf("%s%s", kUsage, vorlin::platformOptionsHelp().c_str());
+        return 0;
+    }
+    if (options.showVersion) {
+        std::printf("vorlin %s\n", VORLIN_VERSION);
+        return 0;
     }
     auto platform = vorlin::createPlatform(options);
     if (!platform) {

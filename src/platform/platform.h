@@ -40,6 +40,10 @@ public:
     virtual int comRead(int port, std::string& buffer, int maximum) = 0;
     virtual void comWrite(int port, std::string_view bytes) = 0;
     virtual void comClose(int port) = 0;
+    // The port number of the pass-through pair the platform made itself
+    // (Linux, --cat-link PATH), or 0 when there is none. Opening it fails
+    // when the pair could not be made.
+    virtual int catLinkPort() { return 0; }
 
     // ---- Sound. path is the prompt folder and the prompt name as asked for
     // ("wave\\usb.wav", "wave\\point"): ".wav" is added when the name has no
@@ -100,11 +104,20 @@ struct PlatformOptions {
     // start, a tab, the prompt name, and a tab and "background" for a
     // background prompt).
     std::string speechLogPath;
+    // --cat-link PATH (Linux): make a pseudo-terminal pair for the
+    // pass-through port, PATH a symbolic link to the side another CAT
+    // program opens; it takes the place of configuration line 7.
+    std::string catLinkPath;
+    // --help, --version: the program prints its usage or version and ends.
+    bool showHelp = false;
+    bool showVersion = false;
     // Set when an argument was not understood; describes it.
     std::string error;
 };
 
 PlatformOptions parsePlatformOptions(int argc, char** argv);
+// The lines of --help that describe the options above, one a line.
+std::string platformOptionsHelp();
 
 // Made by the backend chosen at build time (posix or win32).
 std::unique_ptr<Platform> createPlatform(const PlatformOptions& options);

@@ -151,8 +151,9 @@ start_sim() {
     done
 }
 
+# start_vorlin [OPTION...]: the panel in $WORK, with these options too.
 start_vorlin() {
-    (cd "$WORK" && exec "$VORLIN" --speech-log "$WORK/speech.log") >"$WORK/vorlin.out" 2>&1 &
+    (cd "$WORK" && exec "$VORLIN" --speech-log "$WORK/speech.log" "$@") >"$WORK/vorlin.out" 2>&1 &
     VORLIN_PID=$!
     STARTED_PIDS+=("$VORLIN_PID")
 }

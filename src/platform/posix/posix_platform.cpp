@@ -15,6 +15,10 @@ PosixPlatform::PosixPlatform(const PlatformOptions& options) {
     // could not be interrupted.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetMainReady();
+    if (!options.catLinkPath.empty() && !catLink().start(options.catLinkPath)) {
+        // The panel runs on and says the pass-through port cannot be opened.
+        std::fprintf(stderr, "%s: --cat-link: %s\n", program_invocation_short_name, catLink().error().c_str());
+    }
     sound_ = std::make_unique<PromptSound>(options.speechLogPath);
     window_ = std::make_unique<MainWindow>();
 }

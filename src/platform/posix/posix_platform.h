@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/cat_link.h"
 #include "platform/posix/console.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/main_window.h"
@@ -33,6 +34,7 @@ public:
     }
     void comWrite(int port, std::string_view bytes) override { serial_.write(port, bytes); }
     void comClose(int port) override { serial_.close(port); }
+    int catLinkPort() override { return catLink().port(); }
 
     void playWave(const std::string& path, bool background) override;
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/prompt_files.h"
+
 namespace vorlin::posix {
 
 namespace {
@@ -213,7 +215,7 @@ void PromptSound::play(const std::string& path, bool background) {
     if (device_ != 0) {
         SDL_ClearQueuedAudio(device_);
     }
-    const std::string file = resolve(path);
+    const std::string file = resolvePromptFile(path);
     if (file.empty()) {
         return;
     }

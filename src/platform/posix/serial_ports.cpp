@@ -13,6 +13,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/posix/cat_link.h"
+
 namespace vorlin::posix {
 
 namespace {
@@ -130,6 +132,9 @@ std::string SerialPorts::devicePathFor(int port) {
     if (port < 1 || port > 256) {
         return {};
     }
+    if (std::string linked = catLinkDevicePath(port); !linked.empty()) {
+        return linked;
+    }
     // The same form Wine uses: a link in dosdevices names the device of COM n.
     const std::string mapped = "dosdevices/com" + std::to_string(port);
     struct stat info {};
@@ -155,7 +160,7 @@ int SerialPorts::openDevice(int port, const Slot& settings) {
     if (path.empty()) {
         return -1;
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openSerialDevice(path);
     if (fd < 0) {
         return -1;
     }

@@ -1,0 +1,20 @@
+#pragma once
+// Where a prompt's recording is found: the working folder's wave/ first, so
+// that a user's own recordings win, then, prompt by prompt, the recordings
+// installed with the program.
+#include <string>
+
+namespace vorlin::posix {
+
+// share/vorlin/wave of the prefix the running program is installed in,
+// found from the program's own file (so a moved installation still finds
+// its voice); empty when the program's file cannot be found.
+std::string installedVoiceFolder();
+
+// The file that plays for a prompt path ("wave\\point"): the recording in
+// the path's own folder (PromptSound::resolve), else the one of that name in
+// installedFolder. Empty text when there is neither.
+std::string resolvePromptFile(const std::string& path, const std::string& installedFolder);
+std::string resolvePromptFile(const std::string& path);
+
+}  // namespace vorlin::posix
