@@ -5,6 +5,7 @@
 
 #include "controls/on_off.h"
 #include "controls/repeater.h"
+#include "core/frequency_text.h"
 #include "display/status_window.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
@@ -19,20 +20,6 @@ namespace {
 constexpr int kStore = 1;
 constexpr int kRecall = 2;
 
-// "FA" (or "FB" for vfoBText) and eleven digits: the form a frequency reply
-// leaves once the display has shown it.
-bool isFrequencyReply(const Text& text, bool vfoB) {
-    if (text.length() != 13 || !(text.startsWith("FA") || (vfoB && text.startsWith("FB")))) {
-        return false;
-    }
-    for (int i = 3; i <= 13; ++i) {
-        if (text.at(i) < '0' || text.at(i) > '9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The preamplifier ends as the record's last character says: togglePreamp
 // inverts preampOn, so it is set to the opposite first.
 void applyPreamp(PanelState& s, const Text& record) {
@@ -44,7 +31,8 @@ void storeChannel(PanelState& s, int slot) {
     s.channelAction = 0;
     // Before the first frequency reply the VFO texts hold bare digits; a
     // record made from them would put every field in the wrong place.
-    if (!isFrequencyReply(s.vfoAText, false) || !isFrequencyReply(s.vfoBText, true)) {
+    if (!isStoredFrequencyReply(s.vfoAText) || !s.vfoAText.startsWith("FA") ||
+        !isStoredFrequencyReply(s.vfoBText)) {
         speakDigits(s, std::to_string(slot));
         playPrompt(s, "invalid");
         return;

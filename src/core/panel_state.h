@@ -38,6 +38,12 @@ constexpr int kModelK3 = 1;
 constexpr int kModelKx2 = 2;
 constexpr int kModelKx3 = 3;
 
+// bandIndex values: 1 to 11 for 160, 80, 60, 40, 30, 20, 17, 15, 12, 10 and
+// 6 m; the repeater offsets and narrow FM belong to the last two.
+constexpr int kFirstBand = 1;
+constexpr int kBand40m = 4;
+constexpr int kBand10m = 10;
+constexpr int kBand6m = 11;
 constexpr int kNoBand = 99;       // bandIndex after a frequency outside the bands
 constexpr int kGeneralBand = 12;  // the record for any other frequency
 constexpr int kNoChannel = 99;    // channelCursor when no channel was recalled
@@ -72,7 +78,7 @@ struct PanelFields {
 
     // ---- Radio
     int radioModel = kModelUnknown;
-    int bandIndex = 4;
+    int bandIndex = kBand40m;
     std::array<Text, 13> bandRecords{};                                       // index 1..12
     std::array<Text, 10> channelRecords{};                                    // index 0..9; "9" = empty
     std::array<Text, 6> modeCommands{"", "MD1", "MD2", "MD3", "MD4", "MD5"};  // LSB USB CW FM AM

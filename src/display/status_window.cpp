@@ -3,7 +3,9 @@
 #include <string>
 
 #include "controls/repeater.h"
+#include "core/frequency_text.h"
 #include "link/cat.h"
+#include "link/radio_commands.h"
 #include "speech/speech.h"
 #include "speech/spoken_values.h"
 
@@ -13,36 +15,7 @@ namespace {
 
 constexpr const char* kFace = "Ariel";
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// "FA" or "FB", eleven digits of hertz and ";". Anything else (a reply cut
-// short, a digit place holding another character) is not a frequency.
-bool isFrequencyReply(const Text& reply) {
-    if (!reply.startsWith("FA") && !reply.startsWith("FB")) {
-        return false;
-    }
-    for (int pos = 3; pos <= 13; ++pos) {
-        if (!isDigit(reply.at(pos))) {
-            return false;
-        }
-    }
-    return reply.at(14) == ';';
-}
-
 }  // namespace
-
-std::string frequencyTextOf(std::string_view elevenDigits) {
-    std::string text = std::string(elevenDigits.substr(0, 5)) + "." + std::string(elevenDigits.substr(5, 6));
-    for (char& c : text) {
-        if (c != '0') {
-            break;
-        }
-        c = ' ';
-    }
-    return text;
-}
 
 void showFrequencies(PanelState& s) {
     if (!isFrequencyReply(s.replyText)) {
@@ -177,12 +150,12 @@ void showMode(PanelState& s) {
 
     if (s.modeCode == kModeFmNarrow || s.modeCode == kModeFm) {
         // Menu 21 holds the FM deviation the radio uses for this mode.
-        sendCommand(s, "MN021");
-        sendCommand(s, s.modeCode == kModeFmNarrow ? "MP050" : "MP100");
-        sendCommand(s, "MN255");
+        sendCommand(s, radio::kFmMenu);
+        sendCommand(s, s.modeCode == kModeFmNarrow ? radio::kFmNarrowValue : radio::kFmWideValue);
+        sendCommand(s, radio::kLeaveMenu);
     }
 
-    if (s.modeCode == kModeFmNarrow && (s.bandIndex == 10 || s.bandIndex == 11)) {
+    if (s.modeCode == kModeFmNarrow && (s.bandIndex == kBand10m || s.bandIndex == kBand6m)) {
         readIconStatus(s);
         if (s.repeaterState != 0) {
             setRepeaterOffset(s);

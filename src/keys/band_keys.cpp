@@ -15,8 +15,6 @@ namespace vorlin {
 
 namespace {
 
-constexpr int kSixMetres = 11;
-
 bool isEmptyChannel(const Text& record) {
     return record.at(1) == '9';
 }
@@ -44,13 +42,13 @@ void bandMinusKey(PanelState& s) {
         s.inputMode = InputMode::Idle;
         return;
     }
-    s.bandIndex = kSixMetres;
+    s.bandIndex = kBand6m;
     recallBandRecord(s);
     s.inputMode = InputMode::Idle;
 }
 
 void bandXKey(PanelState& s) {
-    s.bandIndex = kSixMetres;
+    s.bandIndex = kBand6m;
     recallBandRecord(s);
 }
 
@@ -73,7 +71,7 @@ bool splitKey(PanelState& s) {
     }
     if (s.splitState == 0) {
         if (s.modeCode == kModeFmNarrow) {
-            if (s.bandIndex < 10) {
+            if (s.bandIndex < kBand10m) {
                 playPrompt(s, "split");
                 playPrompt(s, "invalid");
                 return false;

@@ -5,6 +5,7 @@
 
 #include "controls/on_off.h"
 #include "controls/repeater.h"
+#include "core/frequency_text.h"
 #include "display/status_window.h"
 #include "keys/virtual_keys.h"
 #include "link/cat.h"
@@ -134,7 +135,7 @@ void enterTypedFrequency(PanelState& s) {
         }
         showMode(s);
     }
-    if (s.bandIndex < 10 && s.repeaterState > 0) {
+    if (s.bandIndex < kBand10m && s.repeaterState > 0) {
         setRepeaterOffset(s);
     }
     // The preamplifier ends as the band remembers it; a frequency outside
@@ -173,9 +174,9 @@ void frequencyReadout(PanelState& s) {
     if (s.inputMode == InputMode::Extended && s.repeaterState > 0) {
         // The transmit frequency through the repeater.
         long long t = s.frequencyHz;
-        if (s.bandIndex == 10) {
+        if (s.bandIndex == kBand10m) {
             t = s.frequencyHz - 100000LL;
-        } else if (s.bandIndex == 11) {
+        } else if (s.bandIndex == kBand6m) {
             const long long n = numberOf(s.repeaterOffsetText.mid(2));
             t = s.repeaterOffsetText.startsWith("-") ? s.frequencyHz - 1000 * n : s.frequencyHz + 1000 * n;
         }

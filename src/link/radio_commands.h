@@ -56,7 +56,11 @@ inline constexpr std::string_view kLeaveMenu = "MN255";
 inline constexpr std::string_view kLeaveHighMenu = "DB00";  // menus 200 and above
 inline constexpr std::string_view kTunerMenu = "MN023";
 inline constexpr std::string_view kFmMenu = "MN021";
+// Values of the FM menu: narrow (5 kHz deviation) and wide.
+inline constexpr std::string_view kFmNarrowValue = "MP050";
+inline constexpr std::string_view kFmWideValue = "MP100";
 inline constexpr std::string_view kKx2OffsetMenu = "MN007";
+inline constexpr std::string_view kKx2OffsetValue = "MP100";
 inline constexpr std::string_view kEndPartialCommand = ";;;";
 inline constexpr std::string_view kTenMetreOffset = "RO-0100";
 
@@ -119,6 +123,17 @@ inline std::string menuCommand(int menu) {
 // "MP" and the value as three digits.
 inline std::string menuValueCommand(int value) {
     return "MP" + zeroPadded(value, 3);
+}
+// Power in watts, AF gain and RF gain: the letters and three digits, as the
+// radio takes them ("PC005", "AG195", "RG250").
+inline std::string powerCommand(int watts) {
+    return "PC" + zeroPadded(watts, 3);
+}
+inline std::string afGainCommand(int gain) {
+    return "AG" + zeroPadded(gain, 3);
+}
+inline std::string rfGainCommand(int gain) {
+    return "RG" + zeroPadded(gain, 3);
 }
 
 }  // namespace vorlin::radio

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file_lines.h"
+
 namespace vorlin {
 
 namespace {
@@ -65,27 +67,6 @@ std::vector<std::string> memoryLines(const PanelState& s) {
         lines.push_back(channel.str());
     }
     return lines;
-}
-
-// True when the file holds exactly these lines.
-bool fileHolds(PanelState& s, const char* name, const std::vector<std::string>& lines) {
-    int handle = 0;
-    if (!s.platform.openText(handle, name, 'R')) {
-        return false;
-    }
-    bool same = true;
-    std::string line;
-    for (const std::string& expected : lines) {
-        if (!s.platform.readLine(handle, line) || line != expected) {
-            same = false;
-            break;
-        }
-    }
-    if (same && s.platform.readLine(handle, line)) {
-        same = false;
-    }
-    s.platform.closeText(handle);
-    return same;
 }
 
 // The next line of the memory file, or empty text past its end.
@@ -239,18 +220,7 @@ void loadBandMemory(PanelState& s) {
 }
 
 void saveBandMemory(PanelState& s) {
-    const std::vector<std::string> lines = memoryLines(s);
-    if (!s.platform.openText(s.memoryFile, kMemoryTempFile, 'W')) {
-        s.memoryFile = 0;
-        return;
-    }
-    for (const std::string& line : lines) {
-        s.platform.writeLine(s.memoryFile, line);
-    }
-    s.platform.closeText(s.memoryFile);
-    if (!fileHolds(s, kMemoryTempFile, lines) || !s.platform.renameFile(kMemoryTempFile, kMemoryFile)) {
-        s.platform.deleteFile(kMemoryTempFile);
-    }
+    replaceFileLines(s.platform, s.memoryFile, kMemoryFile, kMemoryTempFile, memoryLines(s));
 }
 
 }  // namespace vorlin
