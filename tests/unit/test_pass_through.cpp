@@ -9,9 +9,9 @@
 
 #include "fake/fake_platform.h"
 #include "fake/scripted_radio.h"
-#include "panel/status_poll.h"
 #include "link/debug_log.h"
 #include "panel/pass_through.h"
+#include "panel/status_poll.h"
 
 namespace vorlin {
 namespace {
@@ -100,6 +100,36 @@ TEST_F(PassThrough, CommandsWrittenTogetherAreAllForwardedOnePerPass) {
     relayPassThrough(s);  // nothing left
     EXPECT_EQ(toRadio(), (Lines{"FA00014074000;", "ID;", "FA;", "MD;"}));
     EXPECT_EQ(toClient(), (Lines{"ID017;", "FA00007100000;", "MD2;"}));
+}
+
+// Bytes that are not printable text never reach the radio: line ends a
+// program puts after its commands, and control or 8-bit bytes inside one.
+TEST_F(PassThrough, OnlyPrintableTextOfACommandReachesTheRadio) {
+    struct Row {
+        const char* name;
+        std::string client;
+        Lines toRadio;
+        Lines toClient;
+    } rows[] = {
+        {"line ends after each command", "FA;\r\nMD;\r\n", {"FA;", "MD;"}, {"FA00007100000;", "MD2;"}},
+        {"control bytes before a query", "\x02\x04\x05ID;", {"ID;"}, {"ID017;"}},
+        {"8-bit bytes inside a setting", "FA0001\3774074\200000;", {"FA00014074000;"}, {}},
+        {"a mode setting after a line end is still followed", "\nMD1;", {"MD1;"}, {}},
+        {"nothing printable", "\x7f\x1b;", {";"}, {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fake.port(kRadio).writes.clear();
+        fake.port(kClient).writes.clear();
+        s.relayBuffer.clear();
+        clientSends(r.client);
+        for (std::size_t i = 0; i < r.toRadio.size(); ++i) {
+            relayPassThrough(s);
+        }
+        EXPECT_EQ(toRadio(), r.toRadio);
+        EXPECT_EQ(toClient(), r.toClient);
+    }
+    EXPECT_EQ(s.modeCode, kModeLsb);
 }
 
 TEST_F(PassThrough, ModeSettingIsFollowedWithoutASecondCommand) {
