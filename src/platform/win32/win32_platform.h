@@ -20,6 +20,7 @@
 
 #include "platform/platform.h"
 #include "platform/text_files.h"
+#include "platform/wave_duration.h"
 
 namespace vorlin::win32 {
 
@@ -31,7 +32,7 @@ std::string waveFileName(const std::string& path);
 // The prompt name of a path as the program asked for it (folder removed).
 std::string promptNameOf(const std::string& path);
 // Playing time of a PCM WAV file in milliseconds; -1 when it is not one.
-long waveDurationMs(const std::string& fileName);
+using vorlin::waveDurationMs;
 
 class Win32Platform : public Platform {
 public:
