@@ -4,6 +4,29 @@
 
 namespace vorlin {
 
+namespace {
+
+bool parseSpeechRate(const std::string& text, int& rate) {
+    std::size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    if (i >= text.size() || text.size() - i > 3) {
+        return false;
+    }
+    int value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    if (value > 100) {
+        return false;
+    }
+    rate = text[0] == '-' ? -value : value;
+    return true;
+}
+
+}  // namespace
+
 PlatformOptions parsePlatformOptions(int argc, char** argv) {
     PlatformOptions options;
     for (int i = 1; i < argc; ++i) {
@@ -12,6 +35,28 @@ PlatformOptions parsePlatformOptions(int argc, char** argv) {
             options.speechLogPath = argv[++i];
         } else if (arg.rfind("--speech-log=", 0) == 0) {
             options.speechLogPath = arg.substr(13);
+        } else if (arg == "--audio-device" && i + 1 < argc) {
+            options.audioDevice = argv[++i];
+        } else if (arg.rfind("--audio-device=", 0) == 0) {
+            options.audioDevice = arg.substr(15);
+        } else if (arg == "--list-audio-devices") {
+            options.listAudioDevices = true;
+        } else if ((arg == "--speech" && i + 1 < argc) || arg.rfind("--speech=", 0) == 0) {
+            options.speech = arg == "--speech" ? argv[++i] : arg.substr(9);
+            if (options.speech != "recordings" && options.speech != "speech-dispatcher" &&
+                options.speech != "nvda" && options.speech != "sapi") {
+                options.error = "--speech takes recordings, speech-dispatcher, nvda or sapi, not \"" +
+                                options.speech + "\"";
+                break;
+            }
+        } else if ((arg == "--speech-rate" && i + 1 < argc) || arg.rfind("--speech-rate=", 0) == 0) {
+            const std::string value = arg == "--speech-rate" ? argv[++i] : arg.substr(14);
+            if (!parseSpeechRate(value, options.speechRate)) {
+                options.error = "--speech-rate takes a whole number from -100 to 100, not \"" + value + "\"";
+                break;
+            }
+        } else if (arg == "--braille") {
+            options.braille = true;
         } else if ((arg == "--cat-link" && i + 1 < argc) || arg.rfind("--cat-link=", 0) == 0) {
             options.catLinkPath = arg == "--cat-link" ? argv[++i] : arg.substr(11);
 #ifdef _WIN32
@@ -39,6 +84,12 @@ PlatformOptions parsePlatformOptions(int argc, char** argv) {
 std::string platformOptionsHelp() {
     return "  --speech-log FILE       write every prompt played to FILE, one a line, with the\n"
            "                          milliseconds since start\n"
+           "  --audio-device NAME     play the prompts on this audio device\n"
+           "  --list-audio-devices    print the names --audio-device takes and end\n"
+           "  --speech NAME           recordings (the default), speech-dispatcher (Linux), nvda\n"
+           "                          or sapi (Windows)\n"
+           "  --speech-rate N         speech rate from -100 to 100\n"
+           "  --braille               show every phrase on the braille display too\n"
            "  --help                  this text\n"
            "  --version               print the version and end\n";
 }

@@ -104,6 +104,20 @@ struct PlatformOptions {
     // start, a tab, the prompt name, and a tab and "background" for a
     // background prompt).
     std::string speechLogPath;
+    // --audio-device NAME: play prompts on this audio device, not the
+    // system's default one (which may be the radio's own USB sound card).
+    std::string audioDevice;
+    // --list-audio-devices: print the names --audio-device takes and end.
+    bool listAudioDevices = false;
+    // --speech NAME: the output that speaks the prompts: "recordings" (the
+    // default, the WAV files of the prompt folder), "speech-dispatcher"
+    // (Linux), "nvda" or "sapi" (Windows). The backend refuses a name it
+    // does not offer.
+    std::string speech = "recordings";
+    // --speech-rate N: -100 (slowest) to 100, passed to the speech service.
+    int speechRate = 0;
+    // --braille: every phrase also shown on the braille display.
+    bool braille = false;
     // --cat-link PATH (Linux): make a pseudo-terminal pair for the
     // pass-through port, PATH a symbolic link to the side another CAT
     // program opens; it takes the place of configuration line 7.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/posix_platform.h"
 #include "scratch_dir.h"
 #include "wav_file.h"
 
@@ -50,6 +53,98 @@ TEST(CreatePlatform, PromptsPlayedThroughThePlatformAreLoggedByTheirNames) {
         at = end + 1;
     }
     EXPECT_EQ(names, "point|help.wav\tbackground|Keyer|");
+}
+
+TEST(PlatformOptions, AudioDeviceOptionsAreTakenInBothForms) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string device;
+        bool list;
+        bool error;
+    } rows[] = {
+        {"device as the next argument", {"--audio-device", "Null Output"}, "Null Output", false, false},
+        {"device after an equals sign", {"--audio-device=USB Audio"}, "USB Audio", false, false},
+        {"listing", {"--list-audio-devices"}, "", true, false},
+        {"device name missing", {"--audio-device"}, "", false, true},
+        {"with the speech log", {"--speech-log", "s.log", "--audio-device", "A"}, "A", false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::string> words{"vorlin"};
+        words.insert(words.end(), r.args.begin(), r.args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) {
+            argv.push_back(w.data());
+        }
+        const PlatformOptions options = parsePlatformOptions(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(options.audioDevice, r.device);
+        EXPECT_EQ(options.listAudioDevices, r.list);
+        EXPECT_EQ(!options.error.empty(), r.error) << options.error;
+    }
+}
+
+// The radio's own USB sound card may be the system's default device, and a
+// prompt must never go out on the air: a device chosen by name is checked
+// before the program does anything else.
+TEST(CreatePlatform, AnAudioDeviceIsChosenByItsListedNameAndAnUnknownNameStopsTheProgram) {
+    ScratchDir dir;
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<std::string> names;
+    {
+        posix::PromptSound sound("");
+        names = sound.deviceNames();
+    }
+    if (names.empty()) {
+        GTEST_SKIP() << "SDL lists no dummy audio device here";
+    }
+    struct Row {
+        const char* name;
+        std::string device;
+        bool accepted;
+    } rows[] = {
+        {"a listed device", names.front(), true},
+        {"a name that is not listed", "No Such Card", false},
+        {"a listed name in other case", "NO SUCH " + names.front(), false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PlatformOptions options;
+        options.audioDevice = r.device;
+        ::testing::internal::CaptureStderr();
+        const auto platform = createPlatform(options);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(platform != nullptr, r.accepted) << said;
+        if (!r.accepted) {
+            EXPECT_NE(said.find("no audio device named \"" + r.device + "\""), std::string::npos) << said;
+        }
+    }
+}
+
+// The event loop closes the audio device once speech has ended.
+TEST(PosixPlatform, TheEventLoopClosesTheAudioDeviceAfterSpeech) {
+    ScratchDir dir;
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    posix::testing::writeWav("wave/point.wav", 50);
+    posix::PosixPlatform platform(PlatformOptions{});
+    ASSERT_TRUE(platform.openWindow(0, 0, 200, 100, "test", [](int, int) { return 0; }));
+    platform.playWave("wave\\point", false);
+    if (!platform.sound().hasDevice()) {
+        GTEST_SKIP() << "SDL has no dummy audio driver here";
+    }
+    EXPECT_TRUE(platform.sound().deviceOpen());
+    const auto start = std::chrono::steady_clock::now();
+    const auto giveUp = start + std::chrono::seconds(6);
+    // The panel's poll timer keeps the loop turning, as in the program.
+    platform.startTimer(50, 1);
+    while (platform.sound().deviceOpen() && std::chrono::steady_clock::now() < giveUp) {
+        platform.waitForEvents();
+    }
+    EXPECT_FALSE(platform.sound().deviceOpen());
+    EXPECT_GE(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(posix::PromptSound::kReleaseAfterMs - 100));
+    platform.closeWindow();
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,16 +154,74 @@ TEST_F(SoundTest, ConsecutivePromptsFollowEachOtherWithoutAGap) {
         GTEST_SKIP() << "SDL has no dummy audio driver here";
     }
     std::vector<long long> gaps;
+    std::vector<long long> silences;
     for (int i = 0; i < 11; ++i) {
         sound.play(i % 2 == 0 ? "wave\\usb.wav" : "wave\\Keyer", false);
         gaps.push_back(sound.lastGap().count());
+        silences.push_back(sound.lastSoundGap().count());
     }
     std::sort(gaps.begin(), gaps.end());
+    std::sort(silences.begin(), silences.end());
+    // The next prompt is queued before the device takes the last buffer of
+    // the one before, so the device plays no silence between them (a
+    // prompt queued only once the queue ran dry leaves up to a buffer).
+    EXPECT_EQ(silences[5], 0) << "microseconds of silence the device played between two prompts";
     std::printf("gap between consecutive foreground prompts: median %lld us, worst %lld us\n", gaps[5],
                 gaps.back());
     // The median, so that a busy machine descheduling the test once does not
     // fail it; reopening the audio device for each prompt would show in every gap.
     EXPECT_LT(gaps[5], 2000) << "microseconds from one prompt's drained queue to the next prompt queued";
+}
+
+// The device is opened for the first prompt and closed after a quiet time,
+// so an idle program keeps no sound stream running; a prompt after that
+// opens it again and still takes its own length.
+TEST_F(SoundTest, TheAudioDeviceIsHeldOnlyWhileSpeechPlays) {
+    withDummyDevice();
+    PromptSound sound("");
+    EXPECT_FALSE(sound.deviceOpen());
+    EXPECT_EQ(sound.releaseWhenQuiet(), -1) << "nothing to close before the first prompt";
+    sound.play("wave\\nothing", false);
+    EXPECT_FALSE(sound.deviceOpen()) << "a missing prompt opens nothing";
+
+    sound.play("wave\\point", false);
+    if (!sound.hasDevice()) {
+        GTEST_SKIP() << "SDL has no dummy audio driver here";
+    }
+    EXPECT_TRUE(sound.deviceOpen());
+    EXPECT_GE(sound.lastStartLatency().count(), 0) << "the device was opened for this prompt";
+    sound.play("wave\\usb.wav", false);
+    EXPECT_LT(sound.lastStartLatency().count(), 0) << "the next word plays on the open device";
+    const auto lastWord = Clock::now();
+
+    const int left = sound.releaseWhenQuiet();
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, PromptSound::kReleaseAfterMs);
+    EXPECT_TRUE(sound.deviceOpen()) << "closed before the quiet time was over";
+    for (int wait = left, rounds = 0; wait >= 0 && rounds < 10; wait = sound.releaseWhenQuiet(), ++rounds) {
+        SDL_Delay(static_cast<Uint32>(wait) + 1);
+    }
+    EXPECT_FALSE(sound.deviceOpen()) << "still open after the quiet time";
+    EXPECT_GE(msSince(lastWord), PromptSound::kReleaseAfterMs - 100);
+    EXPECT_EQ(sound.releaseWhenQuiet(), -1);
+
+    const auto start = Clock::now();
+    sound.play("wave\\delay", false);
+    EXPECT_GE(msSince(start), 260) << "the first prompt after a silence still takes its length";
+    EXPECT_TRUE(sound.deviceOpen());
+    EXPECT_GE(sound.lastStartLatency().count(), 0) << "opened again";
+}
+
+// A background prompt keeps the device until it has played out.
+TEST_F(SoundTest, APlayingBackgroundPromptKeepsTheDevice) {
+    withDummyDevice();
+    PromptSound sound("");
+    sound.play("wave\\help.wav", true);
+    if (!sound.hasDevice()) {
+        GTEST_SKIP() << "SDL has no dummy audio driver here";
+    }
+    EXPECT_EQ(sound.releaseWhenQuiet(), PromptSound::kReleaseAfterMs) << "nothing to wait for but the prompt";
+    EXPECT_TRUE(sound.deviceOpen());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
 #include "sim_radio.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +31,7 @@ namespace {
 
 volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t silentBySignal = 0;
+volatile sig_atomic_t unplugBySignal = 0;
 
 void onStop(int) {
     stopRequested = 1;
@@ -38,6 +41,9 @@ void onSilent(int) {
 }
 void onAnswer(int) {
     silentBySignal = 0;
+}
+void onUnplug(int) {
+    unplugBySignal = 1;
 }
 
 const char* kUsage =
@@ -56,6 +62,8 @@ const char* kUsage =
     "                         sent at any other rate are ignored (default: any rate)\n"
     "  --log FILE             write every command received, one a line (\";\" included);\n"
     "                         lines starting with \"#\" are notes (ignored bytes, faults)\n"
+    "  --log-times            begin every log line with the time it was received:\n"
+    "                         seconds of CLOCK_MONOTONIC with microseconds and a tab\n"
     "  --relay-com N          also make a null-modem cable for the pass-through port:\n"
     "                         DIR/dosdevices/comN is one end (the panel's)\n"
     "  --relay-client PATH    the other end of that cable, for a CAT program\n"
@@ -74,10 +82,17 @@ const char* kUsage =
     "                                    (the port hangs up) and end\n"
     "  --delay-ms N           delay for slow and split (default 300 and 30)\n"
     "  --hangup-after N       commands before the hang-up (default 20)\n"
+    "  --unplug-after N       after N commands, unplug the radio as a USB cable is\n"
+    "                         pulled: its pseudo-terminal closes (the port hangs up)\n"
+    "                         and DIR/dosdevices/comN goes; --unplug-ms later a new\n"
+    "                         pseudo-terminal is linked there (a new device node)\n"
+    "  --unplug-ms N          how long the radio stays unplugged (default 3000)\n"
     "  --help                 this text\n"
+    "  --version              print the version and end\n"
     "\n"
     "While it runs: SIGUSR1 makes the radio silent, SIGUSR2 makes it answer again\n"
-    "(kill -USR1 PID), to try a lost link.\n"
+    "(kill -USR1 PID), to try a lost link; SIGALRM unplugs it for --unplug-ms\n"
+    "(kill -ALRM PID), to try a lost port.\n"
     "\n"
     "Example, to try the panel without a radio (in the panel's working folder):\n"
     "  radiosim --model KX3 --com 1 &\n"
@@ -89,6 +104,7 @@ struct Options {
     int com = 1;
     long baud = 0;
     std::string logPath;
+    bool logTimes = false;
     int relayCom = 0;
     std::string relayClient;
     long freq = 14074000;
@@ -97,6 +113,8 @@ struct Options {
     bool silent = false, slow = false, garbage = false, noise = false, split = false, hangup = false;
     int delayMs = -1;
     int hangupAfter = 20;
+    int unplugAfter = 0;
+    int unplugMs = 3000;
 };
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -128,6 +146,14 @@ Options parseOptions(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
+        }
+        if (arg == "--version") {
+            std::printf("radiosim %s\n", VORLIN_VERSION);
+            std::exit(0);
+        }
+        if (arg == "--log-times" && !hasValue) {
+            o.logTimes = true;
+            continue;
         }
         if (!hasValue) {
             if (i + 1 >= argc) {
@@ -162,6 +188,10 @@ Options parseOptions(int argc, char** argv) {
             o.delayMs = static_cast<int>(numberArgument(arg, v));
         } else if (arg == "--hangup-after") {
             o.hangupAfter = static_cast<int>(numberArgument(arg, v));
+        } else if (arg == "--unplug-after") {
+            o.unplugAfter = static_cast<int>(numberArgument(arg, v));
+        } else if (arg == "--unplug-ms") {
+            o.unplugMs = static_cast<int>(numberArgument(arg, v));
         } else if (arg == "--fault") {
             if (value == "silent") {
                 o.silent = true;
@@ -298,12 +328,49 @@ public:
         made_.push_back({link, target, previous});
         return true;
     }
+    // Removes `link` while it points where this simulator put it: the device
+    // is gone. What it replaced is still put back at the end.
+    void unplug(const fs::path& link) {
+        for (const auto& made : made_) {
+            std::error_code ec;
+            if (made.link == link && fs::is_symlink(link, ec) && fs::read_symlink(link, ec) == made.target) {
+                fs::remove(link, ec);
+            }
+        }
+    }
+    // Links an unplugged `link` to its new device.
+    bool replug(const fs::path& link, const std::string& target) {
+        for (auto& made : made_) {
+            if (made.link != link) {
+                continue;
+            }
+            std::error_code ec;
+            fs::path temporary = link;
+            temporary += ".radiosim-" + std::to_string(getpid());
+            fs::remove(temporary, ec);
+            ec.clear();
+            fs::create_symlink(target, temporary, ec);
+            if (!ec) {
+                fs::rename(temporary, link, ec);
+            }
+            if (ec) {
+                std::fprintf(stderr, "radiosim: cannot make %s: %s\n", link.c_str(), ec.message().c_str());
+                fs::remove(temporary, ec);
+                return false;
+            }
+            made.target = target;
+            return true;
+        }
+        return false;
+    }
     // Removes the links that still point where this simulator put them, or
-    // puts back the links they replaced.
+    // puts back the links they replaced (also when it ends unplugged).
     void removeAll() {
         for (const auto& made : made_) {
             std::error_code ec;
-            if (!fs::is_symlink(made.link, ec) || fs::read_symlink(made.link, ec) != made.target) {
+            const bool gone = !fs::exists(fs::symlink_status(made.link, ec));
+            if (!(gone && !made.previous.empty()) &&
+                (!fs::is_symlink(made.link, ec) || fs::read_symlink(made.link, ec) != made.target)) {
                 continue;
             }
             if (made.previous.empty()) {
@@ -402,6 +469,13 @@ private:
 
     void note(const std::string& line) {
         if (log_ != nullptr) {
+            if (o_.logTimes) {
+                // The same clock as other programs' CLOCK_MONOTONIC, to time a key
+                // press to the first byte at the radio.
+                timespec now{};
+                ::clock_gettime(CLOCK_MONOTONIC, &now);
+                std::fprintf(log_, "%lld.%06ld\t", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+            }
             std::fprintf(log_, "%s\n", line.c_str());
             std::fflush(log_);
         }
@@ -442,6 +516,9 @@ private:
         if (o_.hangup && commandsSeen_ >= o_.hangupAfter) {
             hangupNow_ = true;
             return;
+        }
+        if (o_.unplugAfter > 0 && commandsSeen_ == o_.unplugAfter) {
+            unplugNow_ = true;
         }
         std::string reply = radio_.handle(command);
         if (reply.empty()) {
@@ -515,9 +592,40 @@ private:
         }
     }
 
+    // The radio's cable is pulled: its pseudo-terminal closes, so the
+    // program's port hangs up, and the COM link goes. Answers on their way
+    // are lost with it.
+    void unplug() {
+        note("# unplugged for " + std::to_string(o_.unplugMs) + " ms");
+        links_.unplug(comLink(o_.com));
+        radioPty_.close();
+        queue_.clear();
+        partial_.clear();
+        replugAt_ = Clock::now() + std::chrono::milliseconds(o_.unplugMs);
+    }
+
+    // Plugged in again: a new pseudo-terminal behind the same COM link.
+    bool replug() {
+        replugAt_.reset();
+        if (!radioPty_.open() || !links_.replug(comLink(o_.com), radioPty_.slavePath)) {
+            std::fprintf(stderr, "radiosim: cannot plug the radio in again: %s\n", std::strerror(errno));
+            return false;
+        }
+        note("# plugged in (" + radioPty_.slavePath + ")");
+        return true;
+    }
+
     int loop() {
         bool wasSilent = false;
         while (!stopRequested) {
+            if ((unplugNow_ || unplugBySignal) && !replugAt_) {
+                unplug();
+            }
+            unplugNow_ = false;
+            unplugBySignal = 0;
+            if (replugAt_ && Clock::now() >= *replugAt_ && !replug()) {
+                return 1;
+            }
             if (silentBySignal != wasSilent) {
                 wasSilent = silentBySignal;
                 note(wasSilent ? "# silent" : "# answering");
@@ -526,7 +634,7 @@ private:
                 note("# hang-up");
                 return 0;
             }
-            int timeout = 200;
+            int timeout = replugAt_ ? 20 : 200;
             if (!queue_.empty()) {
                 auto wait =
                     std::chrono::duration_cast<std::chrono::milliseconds>(queue_.front().due - Clock::now());
@@ -566,6 +674,8 @@ private:
     std::mt19937 random_{12345};
     int commandsSeen_ = 0;
     bool hangupNow_ = false;
+    bool unplugNow_ = false;
+    std::optional<Clock::time_point> replugAt_;
 };
 
 void installSignals() {
@@ -580,6 +690,8 @@ void installSignals() {
     sigaction(SIGUSR1, &action, nullptr);
     action.sa_handler = onAnswer;
     sigaction(SIGUSR2, &action, nullptr);
+    action.sa_handler = onUnplug;
+    sigaction(SIGALRM, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 

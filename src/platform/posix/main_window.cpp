@@ -3,8 +3,11 @@
 #include <fontconfig/fontconfig.h>
 
 #ifdef VORLIN_HAVE_XLIB
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #endif
+#include <errno.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <csignal>
@@ -286,6 +289,17 @@ bool MainWindow::open(int x, int y, int width, int height, const std::string& ti
     textX_ = 0;
     textY_ = 0;
     catchCloseSignals();
+    xDisplay_ = nullptr;
+    xConnection_ = -1;
+#ifdef VORLIN_HAVE_XLIB
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+        info.info.x11.display != nullptr) {
+        xDisplay_ = info.info.x11.display;
+        xConnection_ = ConnectionNumber(info.info.x11.display);
+    }
+#endif
     dirty_ = true;
     present();
     return true;
@@ -320,6 +334,8 @@ void MainWindow::close() {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
     }
+    xDisplay_ = nullptr;
+    xConnection_ = -1;
     for (auto& [key, font] : fonts_) {
         TTF_CloseFont(font);
     }
@@ -474,6 +490,84 @@ void MainWindow::deliver(const SDL_Event& event) {
     }
 }
 
+Uint32 MainWindow::millisecondsToWait() {
+    Uint32 limit = kSignalCheckMs;
+    if (housekeeping_) {
+        const int wanted = housekeeping_();
+        if (wanted >= 0) {
+            limit = std::min(limit, static_cast<Uint32>(wanted));
+        }
+    }
+    return millisecondsToNextTick(limit);
+}
+
+// Waits on the X connection with poll: a tick that is due wakes the loop
+// once, and SDL reads the connection only when the server has sent
+// something. (SDL's own wait looks for X events on every wake-up, a dozen
+// failed reads a tick.)
+void MainWindow::waitOnX11Connection(std::vector<SDL_Event>& batch) {
+#ifdef VORLIN_HAVE_XLIB
+    auto* display = static_cast<Display*>(xDisplay_);
+    for (;;) {
+        if (closeSignalled != 0) {
+            return;
+        }
+        // Events SDL holds already, or that Xlib read while the program
+        // drew, are not announced on the connection again.
+        if (XEventsQueued(display, QueuedAlready) > 0) {
+            SDL_PumpEvents();
+        }
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+            return;
+        }
+        // Requests the program made since are sent before waiting; XFlush
+        // also looks for events on the connection, so only when there are any.
+        if (XNextRequest(display) != xRequestsFlushed_) {
+            XFlush(display);
+            xRequestsFlushed_ = XNextRequest(display);
+        }
+        const Uint32 wait = millisecondsToWait();
+        if (wait == 0) {
+            return;
+        }
+        pollfd connection{xConnection_, POLLIN, 0};
+        const int ready = ::poll(&connection, 1, static_cast<int>(wait));
+        if (ready > 0) {
+            if ((connection.revents & (POLLHUP | POLLERR)) != 0) {
+                // The display is gone: SDL's wait reports it from here on.
+                xConnection_ = -1;
+                waitThroughSdl(batch);
+                return;
+            }
+            SDL_PumpEvents();
+        } else if (ready < 0 && errno != EINTR) {
+            xConnection_ = -1;
+            waitThroughSdl(batch);
+            return;
+        }
+    }
+#else
+    waitThroughSdl(batch);
+#endif
+}
+
+void MainWindow::waitThroughSdl(std::vector<SDL_Event>& batch) {
+    for (;;) {
+        if (closeSignalled != 0) {
+            return;
+        }
+        const Uint32 wait = millisecondsToWait();
+        if (wait == 0) {
+            return;
+        }
+        SDL_Event first{};
+        if (SDL_WaitEventTimeout(&first, static_cast<int>(wait)) == 1) {
+            batch.push_back(first);
+            return;
+        }
+    }
+}
+
 void MainWindow::waitForEvents() {
     if (window_ == nullptr) {
         // Nothing can arrive without a window: end the program's loop.
@@ -484,21 +578,15 @@ void MainWindow::waitForEvents() {
     }
     present();
     std::vector<SDL_Event> batch;
-    for (;;) {
-        if (closeSignalled != 0) {
-            closeSignalled = 0;
-            handler_(kWmClose, 0);
-            return;
-        }
-        const Uint32 wait = millisecondsToNextTick(kSignalCheckMs);
-        if (wait == 0) {
-            break;
-        }
-        SDL_Event first{};
-        if (SDL_WaitEventTimeout(&first, static_cast<int>(wait)) == 1) {
-            batch.push_back(first);
-            break;
-        }
+    if (xConnection_ >= 0) {
+        waitOnX11Connection(batch);
+    } else {
+        waitThroughSdl(batch);
+    }
+    if (closeSignalled != 0) {
+        closeSignalled = 0;
+        handler_(kWmClose, 0);
+        return;
     }
     // Everything queued now; what arrives while these are handled waits for
     // the next call.

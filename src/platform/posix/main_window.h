@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,6 +49,10 @@ public:
     void close();
     // Shows what was drawn since the last repaint.
     void present();
+    // Work the event loop does between events (closing the idle audio
+    // device): the task returns the milliseconds after which it wants to
+    // run again, or -1 when it has nothing to wait for.
+    void setHousekeeping(std::function<int()> task) { housekeeping_ = std::move(task); }
 
     // For tests: the off-screen surface and the text position.
     SDL_Surface* canvas() const { return canvas_; }
@@ -88,11 +93,22 @@ private:
     };
     std::vector<DrawnText> drawn_;
     std::map<int, Timer> timers_;  // running timers by id
+    std::function<int()> housekeeping_;
+    // On X11 the loop waits on the X connection itself, so a timer tick
+    // costs one wake-up and no looking for events that are not there.
+    void* xDisplay_ = nullptr;
+    int xConnection_ = -1;
+    unsigned long xRequestsFlushed_ = 0;
 
     std::string lastDriver_;
     bool onRealDisplay();
     // Milliseconds until the next tick is due (at most limitMs).
     Uint32 millisecondsToNextTick(Uint32 limitMs) const;
+    // Runs the housekeeping; the milliseconds to wait at most before the
+    // next event or tick.
+    Uint32 millisecondsToWait();
+    void waitOnX11Connection(std::vector<SDL_Event>& batch);
+    void waitThroughSdl(std::vector<SDL_Event>& batch);
     void deliverDueTicks();
     TTF_Font* currentFont();
     void deliver(const SDL_Event& event);

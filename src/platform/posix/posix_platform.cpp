@@ -3,7 +3,13 @@
 #include <SDL.h>
 #include <errno.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/posix/own_outputs.h"
 
 namespace vorlin {
 
@@ -17,10 +23,13 @@ PosixPlatform::PosixPlatform(const PlatformOptions& options) {
     SDL_SetMainReady();
     if (!options.catLinkPath.empty() && !catLink().start(options.catLinkPath)) {
         // The panel runs on and says the pass-through port cannot be opened.
-        std::fprintf(stderr, "%s: --cat-link: %s\n", program_invocation_short_name, catLink().error().c_str());
+        std::fprintf(stderr, "%s: --cat-link: %s\n", program_invocation_short_name,
+                     catLink().error().c_str());
     }
-    sound_ = std::make_unique<PromptSound>(options.speechLogPath);
+    sound_ = std::make_unique<PromptSound>(options.speechLogPath, options.audioDevice);
     window_ = std::make_unique<MainWindow>();
+    // The audio device is closed by the event loop once speech has ended.
+    window_->setHousekeeping([this] { return sound_->releaseWhenQuiet(); });
 }
 
 PosixPlatform::~PosixPlatform() {
@@ -38,13 +47,36 @@ void PosixPlatform::playWave(const std::string& path, bool background) {
 }  // namespace posix
 
 std::unique_ptr<Platform> createPlatform(const PlatformOptions& options) {
-    auto platform = std::make_unique<posix::PosixPlatform>(options);
+    auto platform = std::make_unique<posix::PosixPlatform>(posix::backendOptions(options));
+    if (options.listAudioDevices) {
+        // The listing is all the program does with this option.
+        for (const std::string& name : platform->sound().deviceNames()) {
+            std::printf("%s\n", name.c_str());
+        }
+        std::fflush(stdout);
+        platform.reset();
+        std::exit(0);
+    }
+    if (!options.audioDevice.empty()) {
+        // Checked before anything reaches the radio: a prompt must never go
+        // to a device the operator did not choose.
+        const std::vector<std::string> names = platform->sound().deviceNames();
+        if (std::find(names.begin(), names.end(), options.audioDevice) == names.end()) {
+            std::fprintf(stderr, "%s: no audio device named \"%s\"; --list-audio-devices lists them",
+                         program_invocation_short_name, options.audioDevice.c_str());
+            if (names.empty()) {
+                std::fprintf(stderr, " (none found: %s)", SDL_GetError());
+            }
+            std::fprintf(stderr, "\n");
+            return nullptr;
+        }
+    }
     if (!platform->ready()) {
         std::fprintf(stderr, "%s: cannot write the speech log %s: %s\n", program_invocation_short_name,
                      options.speechLogPath.c_str(), platform->sound().logError().c_str());
         return nullptr;
     }
-    return platform;
+    return posix::addOwnOutputs(std::move(platform), options);
 }
 
 }  // namespace vorlin

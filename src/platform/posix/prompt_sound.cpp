@@ -42,24 +42,30 @@ std::uint32_t bytesPerSecondOf(const SDL_AudioSpec& audio) {
 
 }  // namespace
 
-PromptSound::PromptSound(const std::string& speechLogPath) : logPath_(speechLogPath), start_(Clock::now()) {
+PromptSound::PromptSound(const std::string& speechLogPath, const std::string& deviceName)
+    : logPath_(speechLogPath), deviceName_(deviceName), start_(Clock::now()) {
     if (!logPath_.empty()) {
         log_ = std::fopen(logPath_.c_str(), "w");
         if (log_ == nullptr) {
             logError_ = std::strerror(errno);
         }
     }
+    // For the benchmark: one line per foreground prompt with how it started.
+    if (const char* times = std::getenv("VORLIN_PROMPT_TIMES"); times != nullptr && *times != '\0') {
+        timesLog_ = std::fopen(times, "w");
+    }
 }
 
 PromptSound::~PromptSound() {
-    if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
-    }
+    closeDevice();
     if (audioUp_) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     if (log_ != nullptr) {
         std::fclose(log_);
+    }
+    if (timesLog_ != nullptr) {
+        std::fclose(timesLog_);
     }
 }
 
@@ -105,42 +111,161 @@ std::string PromptSound::resolve(const std::string& path) {
     return found;
 }
 
-void PromptSound::openAudio() {
+bool PromptSound::startAudio() {
+    if (audioTried_) {
+        return audioUp_;
+    }
     audioTried_ = true;
     // Without sound hardware only a sound server can play; trying ALSA then
     // fills standard error with its complaints on every start.
     if (std::getenv("SDL_AUDIODRIVER") == nullptr && ::access("/dev/snd", F_OK) != 0) {
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,pulseaudio");
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return;
+    audioUp_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return audioUp_;
+}
+
+std::vector<std::string> PromptSound::deviceNames() {
+    std::vector<std::string> names;
+    if (!startAudio()) {
+        return names;
     }
-    audioUp_ = true;
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i) {
+        if (const char* name = SDL_GetAudioDeviceName(i, 0); name != nullptr) {
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+void PromptSound::fill(void* self, std::uint8_t* stream, int length) {
+    static_cast<PromptSound*>(self)->fill(stream, static_cast<std::size_t>(length));
+}
+
+// On the audio thread: hands the device the queued prompts back to back and
+// silence when there are none.
+void PromptSound::fill(std::uint8_t* stream, std::size_t length) {
+    std::size_t filled = 0;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        while (filled < length && !queue_.empty()) {
+            Queued& next = queue_.front();
+            if (next.offset == 0) {
+                startedId_ = next.id;
+                startedAt_ = Clock::now();
+                startedAfterSilenceBytes_ =
+                    firstSinceOpen_ ? -1 : (gapOpen_ ? static_cast<std::int64_t>(silentBytes_) : 0);
+                firstSinceOpen_ = false;
+                gapOpen_ = false;
+            }
+            const std::size_t n = std::min(length - filled, next.clip->bytes.size() - next.offset);
+            std::memcpy(stream + filled, next.clip->bytes.data() + next.offset, n);
+            next.offset += n;
+            filled += n;
+            if (next.offset == next.clip->bytes.size()) {
+                queue_.pop_front();
+                if (queue_.empty()) {
+                    gapOpen_ = true;
+                    silentBytes_ = 0;
+                    emptiedAt_ = Clock::now();
+                }
+            }
+        }
+        if (filled < length && gapOpen_) {
+            silentBytes_ += length - filled;
+        }
+    }
+    if (filled < length) {
+        std::memset(stream + filled, deviceSilence_, length - filled);
+    }
+    taken_.notify_all();
+}
+
+bool PromptSound::openDevice() {
+    if (device_ != 0) {
+        return true;
+    }
+    if (!startAudio()) {
+        return false;
+    }
     SDL_AudioSpec want{};
     want.freq = 22050;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    // A short device buffer: the queue is refilled promptly and the end of a
-    // prompt is seen within a few milliseconds.
-    want.samples = 512;
+    // A short device buffer (12 ms): a prompt starts soon after it is asked
+    // for, and a foreground prompt, which returns as the device takes its
+    // last full buffer so that the next word is queued without a gap, ends
+    // at most two buffers before its length.
+    want.samples = 256;
+    want.callback = &PromptSound::fill;
+    want.userdata = this;
     SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+    device_ = SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0, &want, &have,
                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    deviceFailed_ = device_ == 0;
     if (device_ == 0) {
-        return;
+        return false;
+    }
+    if (have.format != deviceFormat_ || have.channels != deviceChannels_ || have.freq != deviceRate_) {
+        clips_.clear();
     }
     deviceFormat_ = have.format;
     deviceChannels_ = have.channels;
     deviceRate_ = have.freq;
+    deviceSilence_ = have.silence;
     deviceBytesPerSecond_ = bytesPerSecondOf(have);
-    deviceChunkMs_ = have.freq > 0 ? static_cast<std::uint32_t>(have.samples) * 1000 / have.freq : 0;
-    SDL_PauseAudioDevice(device_, 0);
+    deviceBufferBytes_ = have.size;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    queue_.clear();
+    gapOpen_ = false;
+    silentBytes_ = 0;
+    startedAfterSilenceBytes_ = -1;
+    firstSinceOpen_ = true;
+    emptiedAt_ = Clock::now();
+    return true;
+}
+
+void PromptSound::closeDevice() {
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+}
+
+int PromptSound::releaseWhenQuiet() {
+    if (device_ == 0) {
+        return -1;
+    }
+    Clock::duration quiet{};
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!queue_.empty()) {
+            // A background prompt is playing; look again when it may have ended.
+            return kReleaseAfterMs;
+        }
+        quiet = Clock::now() - emptiedAt_;
+    }
+    const auto left = std::chrono::milliseconds(kReleaseAfterMs) -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(quiet);
+    if (left.count() > 0) {
+        return static_cast<int>(left.count());
+    }
+    closeDevice();
+    return -1;
 }
 
 const PromptSound::Clip* PromptSound::clipFor(const std::string& file) {
+    const std::uint64_t format = device_ == 0 ? 0
+                                              : (static_cast<std::uint64_t>(deviceFormat_) << 40) |
+                                                    (static_cast<std::uint64_t>(deviceChannels_) << 32) |
+                                                    static_cast<std::uint32_t>(deviceRate_);
     const auto cached = clips_.find(file);
     if (cached != clips_.end()) {
-        return &cached->second;
+        if (cached->second.format == format) {
+            return &cached->second;
+        }
+        clips_.erase(cached);
     }
     SDL_AudioSpec audio{};
     Uint8* data = nullptr;
@@ -171,6 +296,7 @@ const PromptSound::Clip* PromptSound::clipFor(const std::string& file) {
             clip.bytes.resize(static_cast<std::size_t>(cvt.len_cvt));
         }
         clip.durationMs = durationOf(static_cast<std::uint32_t>(clip.bytes.size()), deviceBytesPerSecond_);
+        clip.format = format;
     }
     SDL_FreeWAV(data);
     return &clips_.emplace(file, std::move(clip)).first->second;
@@ -186,41 +312,63 @@ void PromptSound::writeLog(const std::string& path, bool background) {
     std::fflush(log_);
 }
 
-void PromptSound::waitForDrain(std::uint32_t durationMs) {
+void PromptSound::waitUntilTaken(std::uint64_t id, std::uint32_t durationMs, Clock::time_point asked,
+                                 bool opened, const std::string& path) {
     const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(durationMs + kStallMarginMs);
-    for (;;) {
-        const Uint32 queued = SDL_GetQueuedAudioSize(device_);
-        if (queued == 0) {
-            drained_ = Clock::now();
-            return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Back when the device holds the prompt's last buffer: the next prompt
+    // is then queued straight behind it.
+    const bool taken = taken_.wait_until(lock, giveUp, [this, id] {
+        for (const Queued& q : queue_) {
+            if (q.id == id) {
+                return q.offset > 0 && q.clip->bytes.size() - q.offset <= deviceBufferBytes_;
+            }
         }
-        if (Clock::now() >= giveUp) {
-            SDL_ClearQueuedAudio(device_);
-            drained_ = Clock::now();
-            return;
-        }
-        // The device takes the queue a buffer at a time: sleep through what
-        // is certainly still queued, then look again in short slices.
-        const std::uint32_t left = durationOf(queued, deviceBytesPerSecond_);
-        SDL_Delay(left > deviceChunkMs_ + 2 ? left - deviceChunkMs_ - 1 : 1);
+        return true;
+    });
+    if (!taken) {
+        // A stalled device: the prompt is cut off rather than hang the program.
+        queue_.clear();
+    }
+    drained_ = Clock::now();
+    const bool started = startedId_ == id;
+    lastStartLatency_ = std::chrono::microseconds(-1);
+    lastSoundGap_ = std::chrono::microseconds(-1);
+    if (started && opened) {
+        lastStartLatency_ = std::chrono::duration_cast<std::chrono::microseconds>(startedAt_ - asked);
+    }
+    if (started && startedAfterSilenceBytes_ >= 0 && deviceBytesPerSecond_ > 0) {
+        lastSoundGap_ =
+            std::chrono::microseconds(startedAfterSilenceBytes_ * 1000000 / deviceBytesPerSecond_);
+    }
+    lock.unlock();
+    if (timesLog_ != nullptr) {
+        std::fprintf(timesLog_, "%s\t%d\t%lld\t%lld\t%lld\n", promptNameOf(path).c_str(), opened ? 1 : 0,
+                     static_cast<long long>(lastStartLatency_.count()),
+                     static_cast<long long>(lastGap_.count()), static_cast<long long>(lastSoundGap_.count()));
+        std::fflush(timesLog_);
+    }
+}
+
+void PromptSound::endBackgroundPrompt() {
+    if (device_ != 0) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(queue_, [](const Queued& q) { return q.background; });
     }
 }
 
 void PromptSound::play(const std::string& path, bool background) {
-    if (!audioTried_) {
-        openAudio();
-    }
+    const Clock::time_point asked = Clock::now();
     writeLog(path, background);
-    // Any prompt ends a background prompt still playing.
-    if (device_ != 0) {
-        SDL_ClearQueuedAudio(device_);
-    }
     const std::string file = resolvePromptFile(path);
     if (file.empty()) {
+        endBackgroundPrompt();
         return;
     }
+    const bool opened = device_ == 0 && openDevice();
     const Clip* clip = clipFor(file);
-    if (clip == nullptr) {
+    if (clip == nullptr || (device_ != 0 && clip->bytes.empty())) {
+        endBackgroundPrompt();
         return;
     }
     if (device_ == 0) {
@@ -231,15 +379,23 @@ void PromptSound::play(const std::string& path, bool background) {
         }
         return;
     }
-    if (clip->bytes.empty()) {
-        return;
-    }
-    SDL_QueueAudio(device_, clip->bytes.data(), static_cast<Uint32>(clip->bytes.size()));
-    if (!background) {
-        if (drained_ != Clock::time_point{}) {
+    const std::uint64_t id = nextId_++;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        // What is left queued is either the last buffer of the foreground
+        // prompt before this one, which plays on, or a background prompt,
+        // which any prompt ends.
+        std::erase_if(queue_, [](const Queued& q) { return q.background; });
+        queue_.push_back(Queued{clip, 0, id, background});
+        if (!background && drained_ != Clock::time_point{} && !opened) {
             lastGap_ = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - drained_);
         }
-        waitForDrain(clip->durationMs);
+    }
+    if (opened) {
+        SDL_PauseAudioDevice(device_, 0);
+    }
+    if (!background) {
+        waitUntilTaken(id, clip->durationMs, asked, opened, path);
     }
 }
 

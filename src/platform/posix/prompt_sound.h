@@ -1,12 +1,20 @@
 #pragma once
-// Prompt playback through one SDL audio device kept open for the whole run:
-// each recording is converted once to the device's format and cached, and
-// the next prompt is queued straight behind the last, so phrases have no
-// gaps. Without an audio device a prompt still takes its recording's time.
+// Prompt playback through one SDL audio device that is open only while
+// speech plays: it opens for the first prompt after a quiet time and closes
+// again kReleaseAfterMs after the last one ended, so an idle panel keeps no
+// sound stream (and no sound server busy) running. Each recording is
+// converted once to the device's format and cached. The device pulls the
+// prompts from one queue: the next prompt of a phrase is queued while the
+// last buffer of the one before is still to be taken, so a phrase plays
+// without a gap. Without an audio device a prompt still takes its
+// recording's time.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,8 +22,12 @@ namespace vorlin::posix {
 
 class PromptSound {
 public:
-    // speechLogPath empty: no speech log. Check logOk() after construction.
-    explicit PromptSound(const std::string& speechLogPath);
+    // Quiet time after which the audio device is closed.
+    static constexpr int kReleaseAfterMs = 2000;
+
+    // speechLogPath empty: no speech log. deviceName empty: the system's
+    // default audio device. Check logOk() after construction.
+    explicit PromptSound(const std::string& speechLogPath, const std::string& deviceName = "");
     ~PromptSound();
     PromptSound(const PromptSound&) = delete;
     PromptSound& operator=(const PromptSound&) = delete;
@@ -27,6 +39,15 @@ public:
     // path: folder and name as the program asked ("wave\\point", "wave\\usb.wav").
     void play(const std::string& path, bool background);
 
+    // Closes the audio device once nothing has played for kReleaseAfterMs.
+    // Returns the milliseconds after which it wants to be called again, or
+    // -1 while no device is open.
+    int releaseWhenQuiet();
+
+    // The names of the audio devices that can play (empty when the sound
+    // system cannot be started).
+    std::vector<std::string> deviceNames();
+
     // The file that plays for a path: backslashes become slashes, ".wav" is
     // added to a name without extension, and the name is matched in its
     // folder without regard to case. Empty text when there is none.
@@ -34,38 +55,82 @@ public:
     // The prompt name as asked, without the folder ("wave\\Keyer" -> "Keyer").
     static std::string promptNameOf(const std::string& path);
 
-    // For measurements: the time from seeing the queue of one foreground
-    // prompt drained to queueing the next foreground prompt (the gap the
-    // program adds between two words).
+    // For measurements, of the last foreground prompt played with a device:
+    // the program's gap, from seeing the prompt before it taken by the
+    // device to queueing this one;
     std::chrono::microseconds lastGap() const { return lastGap_; }
-    bool hasDevice() const { return device_ != 0; }
+    // the silence the device played between the prompt before and this one
+    // (negative when the device was opened for this prompt);
+    std::chrono::microseconds lastSoundGap() const { return lastSoundGap_; }
+    // the time from the call to play to the first sample handed to the
+    // device, when the device was opened for this prompt (negative otherwise).
+    std::chrono::microseconds lastStartLatency() const { return lastStartLatency_; }
+    // Whether the sound system could be started at all, and whether the
+    // audio device is open now.
+    bool hasDevice() const { return audioUp_ && !deviceFailed_; }
+    bool deviceOpen() const { return device_ != 0; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Clip {
         std::vector<std::uint8_t> bytes;  // in the device's format; empty without a device
         std::uint32_t durationMs = 0;
+        std::uint64_t format = 0;  // the device format the bytes are in, 0 without a device
+    };
+    // A prompt in the device's queue; its clip stays in clips_ while queued.
+    struct Queued {
+        const Clip* clip = nullptr;
+        std::size_t offset = 0;
+        std::uint64_t id = 0;
+        bool background = false;
     };
 
     std::string logPath_;
     std::FILE* log_ = nullptr;
+    std::FILE* timesLog_ = nullptr;
     std::string logError_;
-    std::chrono::steady_clock::time_point start_;
+    std::string deviceName_;
+    Clock::time_point start_;
     bool audioTried_ = false;
     bool audioUp_ = false;
+    bool deviceFailed_ = false;
     std::uint32_t device_ = 0;
     int deviceFormat_ = 0;
     int deviceChannels_ = 0;
     int deviceRate_ = 0;
+    std::uint8_t deviceSilence_ = 0;
     std::uint32_t deviceBytesPerSecond_ = 0;
-    std::uint32_t deviceChunkMs_ = 0;
+    std::uint32_t deviceBufferBytes_ = 0;
     std::map<std::string, Clip> clips_;  // by resolved file
-    std::chrono::steady_clock::time_point drained_{};
-    std::chrono::microseconds lastGap_{0};
+    std::uint64_t nextId_ = 1;
+    Clock::time_point drained_{};
+    std::chrono::microseconds lastGap_{-1};
+    std::chrono::microseconds lastSoundGap_{-1};
+    std::chrono::microseconds lastStartLatency_{-1};
 
-    void openAudio();
+    // Shared with the audio thread.
+    std::mutex mutex_;
+    std::condition_variable taken_;
+    std::deque<Queued> queue_;
+    Clock::time_point emptiedAt_{};
+    bool gapOpen_ = false;           // the queue ran empty after a prompt
+    std::uint64_t silentBytes_ = 0;  // silence played since then
+    std::uint64_t startedId_ = 0;    // the last prompt the device began to take
+    Clock::time_point startedAt_{};
+    bool firstSinceOpen_ = true;
+    std::int64_t startedAfterSilenceBytes_ = -1;  // -1: the first prompt since the device opened
+
+    bool startAudio();
+    bool openDevice();
+    void closeDevice();
+    static void fill(void* self, std::uint8_t* stream, int length);
+    void fill(std::uint8_t* stream, std::size_t length);
+    void endBackgroundPrompt();
     void writeLog(const std::string& path, bool background);
     const Clip* clipFor(const std::string& file);
-    void waitForDrain(std::uint32_t durationMs);
+    void waitUntilTaken(std::uint64_t id, std::uint32_t durationMs, Clock::time_point asked, bool opened,
+                        const std::string& path);
 };
 
 }  // namespace vorlin::posix
