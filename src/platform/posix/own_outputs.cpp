@@ -13,6 +13,19 @@ namespace vorlin::posix {
 
 namespace {
 
+// A service's reason on one line of standard error.
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
 bool ownOutputsAsked(const PlatformOptions& options) {
     return options.speech != "recordings" || options.braille;
 }
@@ -39,7 +52,7 @@ std::unique_ptr<Platform> addOwnOutputs(std::unique_ptr<PosixPlatform> backend,
         outputs.speech = openSpeechDispatcher(options.speechRate, error);
         if (!outputs.speech) {
             std::fprintf(stderr, "%s: speech-dispatcher: %s; speaking with the recordings\n", program.c_str(),
-                         error.c_str());
+                         oneLine(error).c_str());
         }
     } else if (options.speech != "recordings") {
         std::fprintf(stderr,
@@ -54,7 +67,7 @@ std::unique_ptr<Platform> addOwnOutputs(std::unique_ptr<PosixPlatform> backend,
         });
         if (!outputs.braille) {
             std::fprintf(stderr, "%s: braille: %s (is brltty running?); going on without braille\n",
-                         program.c_str(), error.c_str());
+                         program.c_str(), oneLine(error).c_str());
         }
     }
     PosixPlatform* window = backend.get();
