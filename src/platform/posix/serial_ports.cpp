@@ -153,11 +153,14 @@ std::string SerialPorts::devicePathFor(int port) {
     return {};
 }
 
-int SerialPorts::openDevice(int port, const Slot& settings) {
+int SerialPorts::openDevice(int port, Slot& settings) {
     // Looked up at each open: a device plugged in again may stand behind the
-    // same COM number under a new name.
+    // same COM number under a new name. A port that was opened through its
+    // dosdevices link waits for the link; it never falls back to the fixed
+    // device of its number, another serial port.
     const std::string path = devicePathFor(port);
-    if (path.empty()) {
+    const bool linked = path.rfind("dosdevices/", 0) == 0;
+    if (path.empty() || (settings.linked && !linked)) {
         return -1;
     }
     const int fd = openSerialDevice(path);
@@ -178,6 +181,7 @@ int SerialPorts::openDevice(int port, const Slot& settings) {
     // Bytes left on the line by an earlier program (or before a device was
     // lost) are not the radio's answer to what we send next.
     ::tcflush(fd, TCIFLUSH);
+    settings.linked = linked;
     return fd;
 }
 

@@ -54,6 +54,8 @@ private:
         // -1 while lost.
         int fd = -1;
         int baudRate = 0;
+        // Opened through dosdevices/comN.
+        bool linked = false;
         bool readsAtOnce = false;
         int dataBits = 8;
         int parity = 0;
@@ -67,7 +69,7 @@ private:
     // time has come. Null when the port is neither.
     Slot* liveSlot(int port);
     // Opens COM n's device with the slot's settings; -1 on failure.
-    static int openDevice(int port, const Slot& settings);
+    static int openDevice(int port, Slot& settings);
     // The far side hung up or the device went away: the descriptor is closed
     // and the port waits to be opened again.
     void lose(int port);
