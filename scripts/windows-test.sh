@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Builds the Windows programs and tries them under Wine, end to end:
 #  1. the backend check (files, date, sound and speech log, window messages,
-#     and COM12, opened as \\.\COM12, on a pseudo-terminal that echoes);
+#     and COM12, opened as \\.\COM12, on a pseudo-terminal that echoes and
+#     is unplugged and plugged in again; COM13 on one that stalls);
 #  2. vorlin.exe against the simulated radio on COM3: start-up commands
-#     reach the radio, keys typed into the window reach it, Q ends the
-#     program with exit code 0 and savmem.dat written;
+#     reach the radio, keys typed into the window reach it, the radio
+#     unplugged and plugged in again is found again, Q ends the program
+#     with exit code 0 and savmem.dat written;
 #  3. kestrava.exe finds the radio on COM3 at 38400 baud and rewrites the
 #     configuration file.
 # Everything runs in a fresh Wine prefix in a temporary folder, under Xvfb,
 # with a PulseAudio null sink so that PlaySound plays as on Windows. Exits 0
-# when every check passed. VORLIN_KEEP=1 keeps the temporary folder.
+# when every check passed. VORLIN_KEEP=1 keeps the temporary folder;
+# VORLIN_WIN_BUILD and VORLIN_BUILD name other build folders than build-win
+# and build (for the Windows programs and the radio simulator).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -23,14 +27,16 @@ for tool in wine wineserver Xvfb xdotool python3 script; do
 done
 
 echo "-- building the Windows programs"
-bash scripts/windows-build.sh build-win | tail -1
-exe=$root/build-win
+win_build=${VORLIN_WIN_BUILD:-build-win}
+linux_build=${VORLIN_BUILD:-build}
+bash scripts/windows-build.sh "$win_build" | tail -1
+exe=$root/$win_build
 
 echo "-- the radio simulator and the voice"
-sim=$root/build/tools/radiosim/radiosim
+sim=$root/$linux_build/tools/radiosim/radiosim
 if [ ! -x "$sim" ]; then
-  [ -f build/CMakeCache.txt ] || cmake -S . -B build >/dev/null
-  cmake --build build -j2 --target radiosim >/dev/null
+  [ -f "$linux_build/CMakeCache.txt" ] || cmake -S . -B "$linux_build" >/dev/null
+  cmake --build "$linux_build" -j2 --target radiosim >/dev/null
 fi
 bash prompts/make_voice.sh "$exe/wave" >/dev/null
 
@@ -112,29 +118,75 @@ echo "   display $DISPLAY, $sound, Wine ready after $((SECONDS - began)) s"
 
 # ---------------------------------------------------------------- 1. backend
 echo "-- 1. backend check"
+mkdir "$tmp/check"
 cat >"$tmp/echo_pty.py" <<'EOF'
 # A serial device that sends back every byte it receives: a pseudo-terminal
-# whose name is linked to $1.
-import os, select, sys, tty
-master, slave = os.openpty()
-tty.setraw(master)
-link = sys.argv[1]
-if os.path.lexists(link):
-    os.remove(link)
-os.symlink(os.ttyname(slave), link)
+# whose name is linked to $1. It starts with hardware and XON/XOFF flow
+# control on, as another program may leave a port. When the file $2 appears
+# the device is unplugged: the link goes, the file is removed, and a second
+# later a new device comes back at the same link.
+import os, select, sys, termios, time, tty
+link, request = sys.argv[1], sys.argv[2]
+
+def plug():
+    master, slave = os.openpty()
+    tty.setraw(master)
+    attrs = termios.tcgetattr(slave)
+    attrs[0] |= termios.IXON | termios.IXOFF
+    attrs[2] |= termios.CRTSCTS
+    termios.tcsetattr(slave, termios.TCSANOW, attrs)
+    # The slave stays open here too, so the master never reads a hang-up
+    # while the port is closed.
+    if os.path.lexists(link):
+        os.remove(link)
+    os.symlink(os.ttyname(slave), link)
+    return master, slave
+
+master, slave = plug()
 while True:
-    if select.select([master], [], [], 1.0)[0]:
+    if os.path.exists(request):
+        os.close(master)
+        os.close(slave)
+        os.remove(link)
+        os.remove(request)
+        time.sleep(1.0)
+        master, slave = plug()
+    if select.select([master], [], [], 0.1)[0]:
         try:
             os.write(master, os.read(master, 1024))
         except OSError:
             pass
 EOF
-python3 "$tmp/echo_pty.py" "$WINEPREFIX/dosdevices/com12" &
+# A serial device that does not read, so writes to it fill its queue and
+# stall, until the file $2 appears: then it throws away what waits, removes
+# the file, and sends back every byte that follows.
+cat >"$tmp/stall_pty.py" <<'EOF'
+import os, select, sys, time, tty
+master, slave = os.openpty()
+tty.setraw(master)
+link, request = sys.argv[1], sys.argv[2]
+if os.path.lexists(link):
+    os.remove(link)
+os.symlink(os.ttyname(slave), link)
+while not os.path.exists(request):
+    time.sleep(0.1)
+while select.select([master], [], [], 0.3)[0]:
+    os.read(master, 65536)
+os.remove(request)
+while True:
+    if select.select([master], [], [], 1.0)[0]:
+        os.write(master, os.read(master, 1024))
+EOF
+python3 "$tmp/echo_pty.py" "$WINEPREFIX/dosdevices/com12" "$tmp/check/unplug.request" &
 echo_pid=$!
 pids+=("$echo_pid")
-wait_for 10 test -L "$WINEPREFIX/dosdevices/com12" || fail "the echo device was not made"
-mkdir "$tmp/check"
-if (cd "$tmp/check" && timeout 120 wine "$exe/win32_platform_check.exe" --serial 12 --speech-log speech.log \
+python3 "$tmp/stall_pty.py" "$WINEPREFIX/dosdevices/com13" "$tmp/check/drain.request" &
+stall_pid=$!
+pids+=("$stall_pid")
+wait_for 30 test -L "$WINEPREFIX/dosdevices/com12" || fail "the echo device was not made"
+wait_for 30 test -L "$WINEPREFIX/dosdevices/com13" || fail "the stalling device was not made"
+if (cd "$tmp/check" && timeout 120 wine "$exe/win32_platform_check.exe" --serial 12 \
+    --unplug-request unplug.request --stall-serial 13 --drain-request drain.request --speech-log speech.log \
     >output.txt 2>"$tmp/check/stderr.txt"); then
   pass "backend check: $(grep -c '^ok' "$tmp/check/output.txt") checks"
   grep '^info' "$tmp/check/output.txt" | sed 's/^info/    /' || true
@@ -142,7 +194,7 @@ else
   fail "backend check:"
   grep -v '^ok' "$tmp/check/output.txt" | sed 's/^/     /' || true
 fi
-kill "$echo_pid" 2>/dev/null || true
+kill "$echo_pid" "$stall_pid" 2>/dev/null || true
 
 # ---------------------------------------------------------------- 2. vorlin
 echo "-- 2. vorlin.exe with a simulated KX3 on COM3 at 38400 baud"
@@ -248,6 +300,31 @@ if wait_for 30 received_since "$lines_before" "MD[0-9];"; then
   pass "M reached the radio as $(tail -n +"$((lines_before + 1))" "$tmp/radio.log" | grep '^MD[0-9]' | head -1)"
 else
   fail "M did not change the mode (no MDn;)"
+fi
+
+# The radio's cable pulled for three seconds: Wine finds COM3's new device
+# when the panel opens the port again by itself, "connected" is said again
+# and keys reach the radio.
+speech_before=$(wc -l <"$panel/speech.log")
+said_since() { tail -n +"$(($1 + 1))" "$panel/speech.log" | cut -f2 | grep -qxF -- "$2"; }
+kill -ALRM "$sim_pid"
+if wait_for 10 has_line "# unplugged for 3000 ms" "$tmp/radio.log" &&
+  wait_for 10 has_text "# plugged in" "$tmp/radio.log"; then
+  replugged=$SECONDS
+  if wait_for 15 said_since "$speech_before" connected; then
+    pass "unplugged 3 s and plugged in again: \"connected\" $((SECONDS - replugged)) s after the replug"
+  else
+    fail "no \"connected\" within 15 s of plugging the radio in again"
+  fi
+  lines_before=$(wc -l <"$tmp/radio.log")
+  xdotool key --delay 60 F1
+  if wait_for 30 received_since "$lines_before" "PA[01];"; then
+    pass "F1 reached the radio after the replug"
+  else
+    fail "F1 did not reach the radio after the replug"
+  fi
+else
+  fail "radiosim did not unplug and plug in the radio"
 fi
 
 # Q: the program ends by itself with exit code 0 and writes savmem.dat.

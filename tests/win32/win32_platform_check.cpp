@@ -1,7 +1,13 @@
 // Checks the Windows backend on a real Windows API (Wine or Windows): files,
 // date and time, sound and the speech log, the window's messages, and, with
-// --serial N, a COM port whose far end echoes every byte back.
-//   win32_platform_check [--serial N] [--speech-log FILE]
+// --serial N, a COM port whose far end echoes every byte back. With
+// --unplug-request FILE that device is unplugged and plugged in again: the
+// check creates FILE, the device's keeper removes it once the device is gone
+// and brings a new one back at the same COM number soon after. With
+// --stall-serial N, COM N is a device that does not read until the check
+// creates the file given with --drain-request (default drain.request).
+//   win32_platform_check [--serial N] [--unplug-request FILE]
+//                        [--stall-serial N] [--drain-request FILE] [--speech-log FILE]
 // Prints one line per check and exits with the number of failed checks.
 #include <chrono>
 #include <cstdio>
@@ -14,6 +20,7 @@
 namespace {
 
 using vorlin::Platform;
+using vorlin::win32::Win32Platform;
 using Clock = std::chrono::steady_clock;
 
 int failures = 0;
@@ -211,6 +218,49 @@ void checkSound(Platform& p, const std::string& speechLog) {
     RemoveDirectoryA("wave");
 }
 
+// While a long foreground prompt plays, the window's queue is looked at
+// (Windows would otherwise call the window "Not Responding"), but no key is
+// handled: keys wait and come afterwards in the order they were pressed.
+void checkQueueWhileSpeaking(Platform& p, HWND window, std::vector<std::pair<int, int>>& got) {
+    CreateDirectoryA("wave", nullptr);
+    writeSilence("wave\\long.wav", 1500);
+    struct Prober {
+        HWND window;
+        bool answered = false;
+        long answeredAfter = -1;
+        static DWORD WINAPI run(LPVOID self) {
+            auto* prober = static_cast<Prober*>(self);
+            Sleep(300);
+            PostMessageA(prober->window, WM_KEYDOWN, 'C', 0);
+            const auto start = Clock::now();
+            DWORD_PTR result = 0;
+            prober->answered = SendMessageTimeoutA(prober->window, WM_NULL, 0, 0,
+                                                   SMTO_ABORTIFHUNG | SMTO_BLOCK, 1000, &result) != 0;
+            prober->answeredAfter = msSince(start);
+            return 0;
+        }
+    } prober{window};
+    got.clear();
+    PostMessageA(window, WM_KEYDOWN, 'B', 0);
+    HANDLE thread = CreateThread(nullptr, 0, &Prober::run, &prober, 0, nullptr);
+    const auto start = Clock::now();
+    p.playWave("wave\\long", false);
+    const long took = msSince(start);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    check(took >= 1400,
+          "a foreground prompt still plays to its end (1500 ms took " + std::to_string(took) + ")");
+    check(prober.answered && prober.answeredAfter < 1000,
+          "the window answers another thread while a prompt plays (" + std::to_string(prober.answeredAfter) +
+              " ms)");
+    check(got.empty(), "no key is handled while a prompt plays");
+    p.waitForEvents();
+    check(got == std::vector<std::pair<int, int>>{{vorlin::kWmKeyDown, 'B'}, {vorlin::kWmKeyDown, 'C'}},
+          "keys pressed before and during the prompt come afterwards, in order");
+    DeleteFileA("wave\\long.wav");
+    RemoveDirectoryA("wave");
+}
+
 void checkWindow(Platform& p) {
     std::vector<std::pair<int, int>> got;
     const bool opened = p.openWindow(250, 100, 950, 500, "Vorlin check", [&got](int message, int parameter) {
@@ -273,6 +323,20 @@ void checkWindow(Platform& p) {
     check(ticks >= 4 && took >= 120,
           "timer 1 ticks every 50 ms (4 ticks in " + std::to_string(took) + " ms)");
     p.stopTimer(1);
+
+    checkQueueWhileSpeaking(p, window, got);
+
+    // WM_QUIT ends the program as a close request does; the loop does not
+    // spin on a queue that will give nothing more.
+    got.clear();
+    PostQuitMessage(0);
+    p.waitForEvents();
+    check(got == std::vector<std::pair<int, int>>{{vorlin::kWmClose, 0}},
+          "WM_QUIT reaches the handler as a close request");
+    const auto after = Clock::now();
+    p.waitForEvents();
+    check(msSince(after) < 1000 && got.size() == 2 && got[1].first == vorlin::kWmClose,
+          "after WM_QUIT waitForEvents asks to close again and does not wait for a message");
     p.closeWindow();
     check(!IsWindow(window), "closeWindow destroys the window");
 }
@@ -281,6 +345,132 @@ void checkConsole(Platform& p) {
     const auto start = Clock::now();
     const std::string key = p.consoleReadKey();
     check(key.size() <= 1 && msSince(start) < 500, "consoleReadKey never waits");
+}
+
+// The open port's line, read back from its device: DTR and RTS held low,
+// no flow control of any kind, errors not aborting later calls.
+void checkSafeLine(Platform& p, int port, const std::string& when) {
+    HANDLE h = static_cast<Win32Platform&>(p).comHandle(port);
+    DCB line{};
+    line.DCBlength = sizeof(line);
+    const bool read = h != nullptr && GetCommState(h, &line);
+    // Where the device has no modem lines (Wine on a pseudo-terminal) the
+    // system reports DTR and RTS control as enabled whatever was set.
+    DWORD modem = 0;
+    if (h != nullptr && GetCommModemStatus(h, &modem)) {
+        check(read && line.fDtrControl == DTR_CONTROL_DISABLE && line.fRtsControl == RTS_CONTROL_DISABLE,
+              "DTR and RTS are held low " + when + " (DTR control " + std::to_string(line.fDtrControl) +
+                  ", RTS control " + std::to_string(line.fRtsControl) + ")");
+    } else {
+        std::printf("info the device has no modem lines (error %lu): DTR and RTS not checked %s\n",
+                    GetLastError(), when.c_str());
+    }
+    check(read && !line.fOutxCtsFlow && !line.fOutxDsrFlow && !line.fDsrSensitivity && !line.fOutX &&
+              !line.fInX && !line.fAbortOnError,
+          "no flow control " + when + " (CTS " + std::to_string(line.fOutxCtsFlow) + ", DSR " +
+              std::to_string(line.fOutxDsrFlow) + ", XON/XOFF out " + std::to_string(line.fOutX) + " in " +
+              std::to_string(line.fInX) + ", abort on error " + std::to_string(line.fAbortOnError) + ")");
+    check(read && line.BaudRate == 38400 && line.ByteSize == 8 && line.Parity == NOPARITY &&
+              line.StopBits == TWOSTOPBITS,
+          "38400 baud, 8 bits, no parity, two stop bits " + when);
+}
+
+// Read time-outs as asked; writes give up after 2 s whatever the mode.
+void checkTimeouts(Platform& p, int port, bool readsAtOnce) {
+    HANDLE h = static_cast<Win32Platform&>(p).comHandle(port);
+    COMMTIMEOUTS t{};
+    const bool read = h != nullptr && GetCommTimeouts(h, &t);
+    const std::string mode = readsAtOnce ? "reads at once" : "timed reads";
+    if (readsAtOnce) {
+        check(read && t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
+                  t.ReadTotalTimeoutConstant == 0,
+              "read time-outs: at once");
+    } else {
+        check(read && t.ReadIntervalTimeout == 1000 && t.ReadTotalTimeoutMultiplier == 5 &&
+                  t.ReadTotalTimeoutConstant == 0,
+              "read time-outs: 1000 ms between bytes, 5 ms per byte");
+    }
+    check(read && t.WriteTotalTimeoutMultiplier == 0 && t.WriteTotalTimeoutConstant == 2000,
+          "writes give up after 2000 ms (" + mode + "): multiplier " +
+              std::to_string(t.WriteTotalTimeoutMultiplier) + ", constant " +
+              std::to_string(t.WriteTotalTimeoutConstant));
+}
+
+// The device is unplugged and comes back as a new device at the same COM
+// number: the port is opened again by itself, with its settings.
+void checkUnplug(Platform& p, int port, const std::string& request) {
+    check(p.comOpen(port, 38400) == 1, "COM" + std::to_string(port) + " opens before the unplug");
+    p.comSetLine(port, 8, 0, 2);
+    p.comReadReturnsAtOnce(port);
+    writeWhole(request, "unplug\n");
+    auto start = Clock::now();
+    while (GetFileAttributesA(request.c_str()) != INVALID_FILE_ATTRIBUTES && msSince(start) < 5000) {
+        Sleep(20);
+    }
+    check(GetFileAttributesA(request.c_str()) == INVALID_FILE_ATTRIBUTES, "the device was unplugged");
+    std::string reply;
+    p.comWrite(port, "FA;");
+    p.comBytesWaiting(port);
+    p.comRead(port, reply, 255);
+    check(static_cast<Win32Platform&>(p).comHandle(port) == nullptr,
+          "the port counts as lost once its device is gone");
+    start = Clock::now();
+    bool back = false;
+    while (!back && msSince(start) < 8000) {
+        p.comWrite(port, "FA;");
+        Sleep(50);
+        std::string part;
+        p.comRead(port, part, 255);
+        reply += part;
+        back = reply.find("FA;") != std::string::npos;
+    }
+    check(back, "the port is open again when the device is back, without a new open (" +
+                    std::to_string(msSince(start)) + " ms after the unplug)");
+    if (back) {
+        checkSafeLine(p, port, "after the device came back");
+        checkTimeouts(p, port, true);
+    }
+    p.comClose(port);
+    check(static_cast<Win32Platform&>(p).comHandle(port) == nullptr && p.comBytesWaiting(port) == 0,
+          "a closed port is forgotten");
+}
+
+// A far side that takes no bytes costs one wait of at most the write
+// time-out; later writes are dropped at once until it reads again (its
+// keeper starts reading, and sends back what follows, once `drainRequest`
+// exists, and removes the file).
+void checkStall(Platform& p, int port, const std::string& drainRequest) {
+    check(p.comOpen(port, 38400) == 1, "COM" + std::to_string(port) + " (never read) opens");
+    const std::string flood(256 * 1024, 'x');
+    auto start = Clock::now();
+    p.comWrite(port, flood);
+    const long first = msSince(start);
+    check(first < 4000, "a write to a side that takes nothing gives up (" + std::to_string(first) + " ms)");
+    start = Clock::now();
+    p.comWrite(port, "FA;");
+    p.comWrite(port, "BG;");
+    const long later = msSince(start);
+    check(later < 1000, "later writes are dropped without waiting (" + std::to_string(later) + " ms)");
+    writeWhole(drainRequest, "drain\n");
+    start = Clock::now();
+    while (GetFileAttributesA(drainRequest.c_str()) != INVALID_FILE_ATTRIBUTES && msSince(start) < 5000) {
+        Sleep(20);
+    }
+    Sleep(500);
+    std::string reply;
+    start = Clock::now();
+    p.comWrite(port, "ID;");
+    while (reply.find("ID;") == std::string::npos && msSince(start) < 3000) {
+        std::string part;
+        if (p.comBytesWaiting(port) > 0) {
+            p.comRead(port, part, 255);
+        }
+        reply += part;
+        Sleep(20);
+    }
+    check(reply.find("ID;") != std::string::npos,
+          "once the far side reads again, writes reach it: '" + reply + "'");
+    p.comClose(port);
 }
 
 void checkSerial(Platform& p, int port) {
@@ -292,6 +482,7 @@ void checkSerial(Platform& p, int port) {
     check(p.comOpen(port, 38400) == 1, "COM" + n + " opens at 38400 baud");
     check(p.comOpen(port, 38400) == 0, "an open port cannot be opened again");
     p.comSetLine(port, 8, 0, 2);
+    checkSafeLine(p, port, "after open");
     p.comWrite(port, "FA;");
     auto start = Clock::now();
     int count = 0;
@@ -309,6 +500,7 @@ void checkSerial(Platform& p, int port) {
     }
     check(p.comBytesWaiting(port) == 3, "comBytesWaiting counts the bytes that arrived");
     p.comReadReturnsAtOnce(port);
+    checkTimeouts(p, port, true);
     reply.clear();
     check(p.comRead(port, reply, 255) == 3 && reply == "ID;", "comRead hands over exactly the bytes waiting");
     start = Clock::now();
@@ -329,7 +521,18 @@ void checkSerial(Platform& p, int port) {
               "the line runs at 38400 baud, 8 bits, no parity, two stop bits");
         CloseHandle(h);
     }
+    // Bytes the far end sent back after the port was closed wait on the line.
+    h = CreateFileA(vorlin::win32::comDeviceName(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(h, "stale;", 6, &written, nullptr);
+        Sleep(300);
+        CloseHandle(h);
+    }
     check(p.comOpen(port, 38400) == 1, "a closed port opens again");
+    checkTimeouts(p, port, false);
+    check(p.comBytesWaiting(port) == 0, "input left on the line before the open is discarded");
     start = Clock::now();
     reply = "x";
     check(p.comRead(port, reply, 20) == 0 && reply.empty(), "a read with nothing arriving gives no bytes");
@@ -343,10 +546,19 @@ void checkSerial(Platform& p, int port) {
 
 int main(int argc, char** argv) {
     int serialPort = 0;
+    int stallPort = 0;
+    std::string unplugRequest;
+    std::string drainRequest = "drain.request";
     std::string speechLog;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--serial") == 0) {
             serialPort = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--stall-serial") == 0) {
+            stallPort = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--unplug-request") == 0) {
+            unplugRequest = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--drain-request") == 0) {
+            drainRequest = argv[i + 1];
         } else if (std::strcmp(argv[i], "--speech-log") == 0) {
             speechLog = argv[i + 1];
         }
@@ -367,6 +579,12 @@ int main(int argc, char** argv) {
     checkWindow(*platform);
     if (serialPort > 0) {
         checkSerial(*platform, serialPort);
+        if (!unplugRequest.empty()) {
+            checkUnplug(*platform, serialPort, unplugRequest);
+        }
+    }
+    if (stallPort > 0) {
+        checkStall(*platform, stallPort, drainRequest);
     }
     std::printf("%d failed\n", failures);
     return failures;

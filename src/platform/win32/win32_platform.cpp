@@ -56,11 +56,11 @@ void Win32Platform::logPrompt(const std::string& path, bool background) {
     std::fflush(speechLog_);
 }
 
-void Win32Platform::playWave(const std::string& path, bool background) {
-    logPrompt(path, background);
-    const std::string file = waveFileName(path);
-    const DWORD flags = SND_FILENAME | SND_NODEFAULT | (background ? SND_ASYNC : SND_SYNC);
-    if (PlaySoundA(file.c_str(), nullptr, flags) || background) {
+namespace {
+
+// Plays a recording to its end on the thread that calls it.
+void playToEnd(const std::string& file) {
+    if (PlaySoundA(file.c_str(), nullptr, SND_FILENAME | SND_NODEFAULT | SND_SYNC)) {
         return;
     }
     // Without a sound device a recording still takes its playing time: the
@@ -72,6 +72,47 @@ void Win32Platform::playWave(const std::string& path, bool background) {
     }
 }
 
+DWORD WINAPI playerThread(LPVOID file) {
+    playToEnd(*static_cast<const std::string*>(file));
+    return 0;
+}
+
+}  // namespace
+
+void Win32Platform::playWave(const std::string& path, bool background) {
+    logPrompt(path, background);
+    const std::string file = waveFileName(path);
+    if (background) {
+        PlaySoundA(file.c_str(), nullptr, SND_FILENAME | SND_NODEFAULT | SND_ASYNC);
+        return;
+    }
+    // The recording plays on a helper thread while this one waits and keeps
+    // looking at the window's queue: Windows calls a window "Not Responding"
+    // when its thread has not done so for five seconds, and a start-up
+    // phrase or a tune wait takes longer. Messages are only looked at, not
+    // taken, so keys are handled after the prompt, in the order they came;
+    // only repainting is done meanwhile.
+    HANDLE player = CreateThread(nullptr, 0, &playerThread, const_cast<std::string*>(&file), 0, nullptr);
+    if (player == nullptr) {
+        playToEnd(file);
+        return;
+    }
+    speaking_ = true;
+    for (;;) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+            DispatchMessageA(&message);
+        }
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+        if (MsgWaitForMultipleObjects(1, &player, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0 + 1) {
+            break;
+        }
+    }
+    WaitForSingleObject(player, INFINITE);
+    CloseHandle(player);
+    speaking_ = false;
+}
+
 // ---- Text files
 
 bool Win32Platform::deleteFile(const std::string& name) {
@@ -79,7 +120,21 @@ bool Win32Platform::deleteFile(const std::string& name) {
 }
 
 bool Win32Platform::renameFile(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    // The new content reaches the disk before it takes the old file's name,
+    // and the rename itself is written through, so a power cut leaves the old
+    // file or the new one, never an empty one.
+    HANDLE file =
+        CreateFileA(from.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    // A file system that cannot flush keeps its old behaviour; one that
+    // failed to write keeps the old file.
+    const bool flushed = FlushFileBuffers(file) != 0 || GetLastError() == ERROR_INVALID_FUNCTION;
+    CloseHandle(file);
+    return flushed &&
+           MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 // ---- Date and time

@@ -76,15 +76,41 @@ public:
     std::string consoleReadKey() override;
     void consoleClose() override;
 
+    // One serial port slot: the settings a port was given, kept for opening
+    // it again after its device was lost.
+    struct ComPort {
+        // Open, or lost and waiting to be opened again.
+        bool inUse = false;
+        // Null while lost.
+        HANDLE handle = nullptr;
+        int baudRate = 0;
+        bool readsAtOnce = false;
+        int dataBits = 8;
+        int parity = NOPARITY;
+        int stopBitCode = 1;
+        // A write timed out; writes are dropped until the output queue drains.
+        bool stalled = false;
+        ULONGLONG nextReopen = 0;
+    };
+    // The device handle of an open port (null when none), for checks of
+    // the settings the device was given.
+    HANDLE comHandle(int port) const;
+
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    HANDLE openPort(int port) const;
+    // The handle of an open port; a lost port is opened again first when its
+    // time has come. Null when the port is neither.
+    HANDLE livePort(int port);
+    static HANDLE openComDevice(int port, const ComPort& settings);
+    // The device failed or went away: its handle is closed and the port
+    // waits to be opened again.
+    void losePort(int port);
     void applyFont();
     void logPrompt(const std::string& path, bool background);
 
     // ---- Serial ports, one slot per number 1..256 (index 0 unused).
-    std::array<HANDLE, kMaxPorts + 1> ports_{};
+    std::array<ComPort, kMaxPorts + 1> ports_{};
 
     // ---- Window
     HWND window_ = nullptr;
@@ -100,6 +126,10 @@ private:
     int textX_ = 0;
     int textY_ = 0;
     MessageHandler handler_;
+    // The message queue gave WM_QUIT or failed: no message will come again.
+    bool queueEnded_ = false;
+    // A foreground prompt is playing: messages sent meanwhile wait their turn.
+    bool speaking_ = false;
 
     TextFiles files_;
 

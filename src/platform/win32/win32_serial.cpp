@@ -1,101 +1,223 @@
 // Serial ports: COM devices opened as files, not shared, with the line and
 // time-out settings the radio link relies on.
+//
+// Opening never keys the radio and never inherits another program's
+// settings: DTR and RTS are held low, flow control is off, and input left on
+// the line is discarded. A port whose device fails or goes away (a USB cable
+// pulled) is remembered until it is closed: reads give nothing and writes
+// are dropped, and about once a second the next call opens the same COM
+// number again with the same settings.
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "platform/win32/win32_platform.h"
 
 namespace vorlin::win32 {
 
+namespace {
+
+// How long a write may wait for a far side that takes no bytes before the
+// rest is dropped; then the port counts as stalled (see comWrite).
+constexpr DWORD kWriteStallMs = 2000;
+// How long a write to a stalled port may take: long enough for a far side
+// that reads again to take the bytes, short enough not to be felt.
+constexpr DWORD kStalledWriteMs = 1;
+// Shortest time between two tries to open a lost port again.
+constexpr ULONGLONG kReopenMs = 1000;
+
+COMMTIMEOUTS timeoutsFor(bool readsAtOnce, DWORD writeMs = kWriteStallMs) {
+    COMMTIMEOUTS timeouts{};
+    if (readsAtOnce) {
+        timeouts.ReadIntervalTimeout = MAXDWORD;
+    } else {
+        // A read waits at most 1000 ms between two bytes and 5 ms per byte
+        // asked for.
+        timeouts.ReadIntervalTimeout = 1000;
+        timeouts.ReadTotalTimeoutMultiplier = 5;
+    }
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = writeMs;
+    return timeouts;
+}
+
+// The line asked for, with DTR and RTS low (on many interfaces they key the
+// transmitter or send CW) and no flow control whatever the port held
+// before: a radio that does not drive CTS or DSR, or an XOFF among its
+// bytes, must not stop the link. Errors do not abort later reads and writes.
+void setSafeLine(DCB& line, const Win32Platform::ComPort& port) {
+    line.BaudRate = static_cast<DWORD>(port.baudRate);
+    line.ByteSize = static_cast<BYTE>(port.dataBits);
+    line.Parity = static_cast<BYTE>(port.parity);
+    line.StopBits = port.stopBitCode == 1 ? ONESTOPBIT : TWOSTOPBITS;
+    line.fBinary = TRUE;
+    line.fDtrControl = DTR_CONTROL_DISABLE;
+    line.fRtsControl = RTS_CONTROL_DISABLE;
+    line.fOutxCtsFlow = FALSE;
+    line.fOutxDsrFlow = FALSE;
+    line.fDsrSensitivity = FALSE;
+    line.fOutX = FALSE;
+    line.fInX = FALSE;
+    line.fTXContinueOnXoff = TRUE;
+    line.fNull = FALSE;
+    line.fAbortOnError = FALSE;
+}
+
+bool applyLine(HANDLE h, const Win32Platform::ComPort& port) {
+    DCB line{};
+    line.DCBlength = sizeof(line);
+    if (!GetCommState(h, &line)) {
+        return false;
+    }
+    setSafeLine(line, port);
+    const bool ok = SetCommState(h, &line) != 0;
+    // Some drivers raise the lines on a change of settings whatever the DCB
+    // says; lowering them again costs nothing.
+    EscapeCommFunction(h, CLRDTR);
+    EscapeCommFunction(h, CLRRTS);
+    return ok;
+}
+
+// A failed call that says the device is gone or unusable, not that it had
+// nothing to give: ERROR_ACCESS_DENIED, ERROR_BAD_COMMAND,
+// ERROR_DEVICE_REMOVED, ERROR_OPERATION_ABORTED, ERROR_GEN_FAILURE and the
+// like. A time-out is the only failure a working port gives.
+bool portFailed(DWORD error) {
+    return error != ERROR_SEM_TIMEOUT && error != WAIT_TIMEOUT && error != ERROR_TIMEOUT;
+}
+
+// One line on standard error for what the program cannot say otherwise (the
+// debug log belongs to the panel).
+void report(int port, const char* what) {
+    std::fprintf(stderr, "COM%d %s\n", port, what);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
 std::string comDeviceName(int port) {
     const std::string number = std::to_string(port);
     return port < 10 ? "COM" + number : "\\\\.\\COM" + number;
 }
 
-HANDLE Win32Platform::openPort(int port) const {
-    if (port < 1 || port > kMaxPorts) {
-        return nullptr;
-    }
-    return ports_[static_cast<std::size_t>(port)];
-}
-
-int Win32Platform::comOpen(int port, int baudRate) {
-    if (port < 1 || port > kMaxPorts || ports_[static_cast<std::size_t>(port)] != nullptr) {
-        return 0;
-    }
+HANDLE Win32Platform::openComDevice(int port, const ComPort& settings) {
+    // The name is looked up by the system at each open: a device plugged in
+    // again may stand behind the same COM number as a new device.
     HANDLE h = CreateFileA(comDeviceName(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        return 0;
+        return nullptr;
     }
-    // A read waits at most 1000 ms between two bytes and 5 ms per byte asked
-    // for; writes wait until all bytes are sent.
-    COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = 1000;
-    timeouts.ReadTotalTimeoutMultiplier = 5;
-    timeouts.ReadTotalTimeoutConstant = 0;
-    DCB line{};
-    line.DCBlength = sizeof(line);
-    bool ok = SetCommTimeouts(h, &timeouts) && GetCommState(h, &line);
-    if (ok) {
-        line.BaudRate = static_cast<DWORD>(baudRate);
-        line.ByteSize = 8;
-        line.Parity = NOPARITY;
-        line.StopBits = ONESTOPBIT;
-        ok = SetCommState(h, &line);
-    }
-    if (!ok) {
+    COMMTIMEOUTS timeouts = timeoutsFor(settings.readsAtOnce);
+    if (!SetCommTimeouts(h, &timeouts) || !applyLine(h, settings)) {
         // Refused settings (a rate the adapter cannot do): the port stays closed.
         CloseHandle(h);
+        return nullptr;
+    }
+    // Bytes left on the line by an earlier program (or before a device was
+    // lost) are not the radio's answer to what we send next.
+    PurgeComm(h, PURGE_RXABORT | PURGE_RXCLEAR);
+    return h;
+}
+
+HANDLE Win32Platform::livePort(int port) {
+    if (port < 1 || port > kMaxPorts) {
+        return nullptr;
+    }
+    ComPort& slot = ports_[static_cast<std::size_t>(port)];
+    if (!slot.inUse || slot.handle != nullptr) {
+        return slot.handle;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now < slot.nextReopen) {
+        return nullptr;
+    }
+    slot.handle = openComDevice(port, slot);
+    if (slot.handle == nullptr) {
+        slot.nextReopen = now + kReopenMs;
+        return nullptr;
+    }
+    slot.stalled = false;
+    report(port, "is open again");
+    return slot.handle;
+}
+
+void Win32Platform::losePort(int port) {
+    ComPort& slot = ports_[static_cast<std::size_t>(port)];
+    if (slot.handle != nullptr) {
+        CloseHandle(slot.handle);
+        slot.handle = nullptr;
+        report(port, "failed or its device went away; trying to open it again once a second");
+    }
+    slot.nextReopen = GetTickCount64() + kReopenMs;
+}
+
+HANDLE Win32Platform::comHandle(int port) const {
+    if (port < 1 || port > kMaxPorts) {
+        return nullptr;
+    }
+    return ports_[static_cast<std::size_t>(port)].handle;
+}
+
+int Win32Platform::comOpen(int port, int baudRate) {
+    if (port < 1 || port > kMaxPorts || ports_[static_cast<std::size_t>(port)].inUse || baudRate <= 0) {
         return 0;
     }
-    ports_[static_cast<std::size_t>(port)] = h;
+    ComPort settings;
+    settings.baudRate = baudRate;
+    settings.handle = openComDevice(port, settings);
+    if (settings.handle == nullptr) {
+        return 0;
+    }
+    settings.inUse = true;
+    ports_[static_cast<std::size_t>(port)] = settings;
     return 1;
 }
 
 void Win32Platform::comReadReturnsAtOnce(int port) {
-    HANDLE h = openPort(port);
-    if (h == nullptr) {
+    if (port < 1 || port > kMaxPorts || !ports_[static_cast<std::size_t>(port)].inUse) {
         return;
     }
-    COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = 0;
-    timeouts.ReadTotalTimeoutConstant = 0;
-    SetCommTimeouts(h, &timeouts);
+    ComPort& slot = ports_[static_cast<std::size_t>(port)];
+    slot.readsAtOnce = true;
+    if (slot.handle != nullptr) {
+        COMMTIMEOUTS timeouts = timeoutsFor(true);
+        SetCommTimeouts(slot.handle, &timeouts);
+    }
 }
 
 void Win32Platform::comSetLine(int port, int dataBits, int parity, int stopBitCode) {
-    HANDLE h = openPort(port);
-    if (h == nullptr) {
+    if (port < 1 || port > kMaxPorts || !ports_[static_cast<std::size_t>(port)].inUse) {
         return;
     }
-    DCB line{};
-    line.DCBlength = sizeof(line);
-    if (!GetCommState(h, &line)) {
-        return;
+    // Kept for opening the port again after its device was lost.
+    ComPort& slot = ports_[static_cast<std::size_t>(port)];
+    slot.dataBits = dataBits;
+    slot.parity = parity;
+    slot.stopBitCode = stopBitCode;
+    if (slot.handle != nullptr) {
+        applyLine(slot.handle, slot);
     }
-    line.ByteSize = static_cast<BYTE>(dataBits);
-    line.Parity = static_cast<BYTE>(parity);
-    line.StopBits = stopBitCode == 1 ? ONESTOPBIT : TWOSTOPBITS;
-    SetCommState(h, &line);
 }
 
 int Win32Platform::comBytesWaiting(int port) {
-    HANDLE h = openPort(port);
+    HANDLE h = livePort(port);
     if (h == nullptr) {
         return 0;
     }
     DWORD errors = 0;
     COMSTAT status{};
     if (!ClearCommError(h, &errors, &status)) {
+        if (portFailed(GetLastError())) {
+            losePort(port);
+        }
         return 0;
     }
     return static_cast<int>(std::min<DWORD>(status.cbInQue, 0x7FFFFFFF));
 }
 
 int Win32Platform::comRead(int port, std::string& buffer, int maximum) {
-    HANDLE h = openPort(port);
+    HANDLE h = livePort(port);
     if (h == nullptr) {
         return 0;
     }
@@ -106,6 +228,9 @@ int Win32Platform::comRead(int port, std::string& buffer, int maximum) {
     std::vector<char> bytes(static_cast<std::size_t>(maximum));
     DWORD count = 0;
     if (!ReadFile(h, bytes.data(), static_cast<DWORD>(maximum), &count, nullptr)) {
+        if (portFailed(GetLastError())) {
+            losePort(port);
+        }
         return 0;
     }
     buffer.assign(bytes.data(), count);
@@ -113,21 +238,59 @@ int Win32Platform::comRead(int port, std::string& buffer, int maximum) {
 }
 
 void Win32Platform::comWrite(int port, std::string_view bytes) {
-    HANDLE h = openPort(port);
+    HANDLE h = livePort(port);
     if (h == nullptr || bytes.empty()) {
         return;
     }
+    ComPort& slot = ports_[static_cast<std::size_t>(port)];
+    const bool wasStalled = slot.stalled;
+    if (wasStalled) {
+        // Until the far side takes bytes again, a write is dropped at once: not
+        // tried while bytes still wait in the output queue, and otherwise tried
+        // with a write time-out too short to be felt (some drivers, Wine's
+        // among them, count no output queue at all).
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!ClearCommError(h, &errors, &status)) {
+            if (portFailed(GetLastError())) {
+                losePort(port);
+            }
+            return;
+        }
+        if (status.cbOutQue > 0) {
+            return;
+        }
+        COMMTIMEOUTS quick = timeoutsFor(slot.readsAtOnce, kStalledWriteMs);
+        SetCommTimeouts(h, &quick);
+    }
     DWORD written = 0;
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    const bool failed = !WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                        portFailed(GetLastError());
+    if (wasStalled) {
+        COMMTIMEOUTS usual = timeoutsFor(slot.readsAtOnce);
+        SetCommTimeouts(h, &usual);
+    }
+    if (failed) {
+        losePort(port);
+        return;
+    }
+    // The write time-out ran out: the rest is dropped, and later writes are
+    // dropped at once until the far side takes bytes again.
+    slot.stalled = written < bytes.size();
+    if (slot.stalled && !wasStalled) {
+        report(port, "takes no bytes; writes are dropped until it does");
+    }
 }
 
 void Win32Platform::comClose(int port) {
-    HANDLE h = openPort(port);
-    if (h == nullptr) {
+    if (port < 1 || port > kMaxPorts) {
         return;
     }
-    CloseHandle(h);
-    ports_[static_cast<std::size_t>(port)] = nullptr;
+    ComPort& slot = ports_[static_cast<std::size_t>(port)];
+    if (slot.handle != nullptr) {
+        CloseHandle(slot.handle);
+    }
+    slot = ComPort{};
 }
 
 }  // namespace vorlin::win32

@@ -26,6 +26,13 @@ LRESULT CALLBACK Win32Platform::windowProcedure(HWND window, UINT message, WPARA
 }
 
 LRESULT Win32Platform::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (speaking_ &&
+        (message == WM_CLOSE || message == WM_KEYDOWN || message == WM_KEYUP || message == WM_TIMER)) {
+        // Sent, not posted, while a prompt plays (the wait for it looks at the
+        // queue): the program handles it after the prompt, in turn.
+        PostMessageA(window, message, wParam, lParam);
+        return 0;
+    }
     switch (message) {
         case WM_CLOSE:
             // The handler decides; the window stays until closeWindow.
@@ -187,20 +194,31 @@ void Win32Platform::stopTimer(int id) {
 }
 
 void Win32Platform::waitForEvents() {
-    MSG message;
-    // Waits for the first message, then hands on everything already queued.
-    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
-    if (got <= 0) {
+    if (queueEnded_) {
+        // Nothing will come again; a handler that did not end the program on
+        // the first close request is asked again, without spinning.
+        Sleep(50);
+        if (handler_) {
+            handler_(kWmClose, 0);
+        }
         return;
     }
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            return;
-        }
+    MSG message;
+    // Waits for the first message, then hands on everything already queued.
+    // WM_QUIT (0) or a queue that cannot be read (-1) ends the program as a
+    // close request does, instead of returning at once to wait again.
+    BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    while (got > 0) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            return;
+        }
+        got = message.message == WM_QUIT ? 0 : 1;
+    }
+    queueEnded_ = true;
+    if (handler_) {
+        handler_(kWmClose, 0);
     }
 }
 
