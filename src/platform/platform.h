@@ -29,7 +29,16 @@ public:
     // 1..256 or on a port that is not open does nothing and returns 0.
     // Opens "COMn" at the baud rate, 8 data bits, no parity, one stop bit;
     // read time-outs 1000 ms between bytes, 5 ms per requested byte, no
-    // constant. Returns 1 on success, 0 on failure.
+    // constant. DTR and RTS are held low and flow control is off from the
+    // open to the close, and input already waiting is discarded. Returns 1
+    // on success, 0 on failure.
+    //
+    // A port whose device hangs up, fails or goes away stays open in name:
+    // reads give nothing and writes are dropped, and at most once a second
+    // the next read, count or write opens the same COM number again with
+    // the same settings. A write that finds no room for 2 s drops the rest,
+    // and later writes to that port are dropped at once until the far side
+    // takes bytes again.
     virtual int comOpen(int port, int baudRate) = 0;
     // Reads return at once with whatever has arrived.
     virtual void comReadReturnsAtOnce(int port) = 0;
@@ -39,6 +48,7 @@ public:
     // Reads up to maximum bytes; buffer then holds exactly the bytes read.
     virtual int comRead(int port, std::string& buffer, int maximum) = 0;
     virtual void comWrite(int port, std::string_view bytes) = 0;
+    // Closes the port and forgets it: a lost port is not opened again.
     virtual void comClose(int port) = 0;
     // The port number of the pass-through pair the platform made itself
     // (Linux, --cat-link PATH), or 0 when there is none. Opening it fails
@@ -65,7 +75,8 @@ public:
     virtual void startTimer(int milliseconds, int id) = 0;
     virtual void stopTimer(int id) = 0;
     // Blocks until at least one event is queued, then delivers all queued
-    // events to the handler and returns.
+    // events to the handler and returns. When no event can come any more
+    // (the system ends the message queue) it delivers a close request.
     virtual void waitForEvents() = 0;
     virtual void closeWindow() = 0;
 
@@ -82,7 +93,8 @@ public:
     virtual void writeLine(int handle, std::string_view text) = 0;
     virtual void closeText(int& handle) = 0;
     virtual bool deleteFile(const std::string& name) = 0;
-    // Replaces `to` by `from` in one step (the file `to` may exist).
+    // Replaces `to` by `from` in one step (the file `to` may exist), with
+    // the content of `from` on disk first, so a power cut leaves either file.
     virtual bool renameFile(const std::string& from, const std::string& to) = 0;
 
     // ---- Local date "dd-MM-yyyy" and time "HH:mm:ss".
