@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/wave_duration.h"
+#include "platform/win32/own_outputs.h"
 
 namespace vorlin::win32 {
 
@@ -204,6 +205,9 @@ void Win32Platform::consoleClose() {
 namespace vorlin {
 
 std::unique_ptr<Platform> createPlatform(const PlatformOptions& options) {
+    if (win32::ownOutputsAsked(options)) {
+        return win32::createWithOwnOutputs(options);
+    }
     std::FILE* speechLog = nullptr;
     if (!options.speechLogPath.empty()) {
         // Binary, so that lines end in LF as on Linux.
