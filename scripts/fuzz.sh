@@ -10,7 +10,12 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=${1:-15}
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=${FUZZ_TARGETS:-"fuzz_radio_keys fuzz_pass_through fuzz_memory_files fuzz_port_finder fuzz_wave_duration"}
+all="fuzz_radio_keys fuzz_pass_through fuzz_memory_files fuzz_port_finder fuzz_wave_duration"
+# The Linux prompt loader needs SDL2.
+if pkg-config --exists sdl2 2>/dev/null; then
+  all="$all fuzz_prompt_sound"
+fi
+targets=${FUZZ_TARGETS:-$all}
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz.sh: clang++ not found (scripts/setup.sh installs it); fuzzing skipped" >&2

@@ -73,7 +73,7 @@ bool FuzzPanel::startUp() {
     }
     identifyRadio(s);
     startingUp = false;
-    checkState(s);
+    checkState(s, true);
     s.running = 1;
     return s.startState != 2;
 }
@@ -88,7 +88,7 @@ void FuzzPanel::end() {
         storeBandRecord(s);
     }
     saveBandMemory(s);
-    checkState(s);
+    checkState(s, true);
     checkMemoryRoundTrip(fake, s);
 }
 

@@ -141,7 +141,7 @@ void FuzzPlatform::putFile(const std::string& name, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void checkState(const PanelState& s) {
+void checkState(const PanelState& s, bool records) {
     const auto inRange = [](int value, int low, int high) { return value >= low && value <= high; };
     if (!inRange(s.bandIndex, 0, 12) && s.bandIndex != kNoBand) {
         fail("bandIndex outside the band records", std::to_string(s.bandIndex));
@@ -173,6 +173,9 @@ void checkState(const PanelState& s) {
             break;
         default:
             fail("inputMode of no key group", std::to_string(static_cast<int>(s.inputMode)));
+    }
+    if (!records) {
+        return;
     }
     for (int band = 1; band <= 12; ++band) {
         const Text& record = s.bandRecords[static_cast<std::size_t>(band)];

@@ -54,8 +54,9 @@ private:
     std::string onDisk(const std::string& name) const { return diskFolder + "/" + name; }
 };
 
-// The state record's indices inside their tables.
-void checkState(const PanelState& s);
+// The state record's indices inside their tables; with records, also every
+// band record and channel in its layout (slower: at the end of a run).
+void checkState(const PanelState& s, bool records = false);
 
 // A private folder for real files, made once per process.
 const std::string& scratchFolder();

@@ -130,6 +130,14 @@ def wav(rate=8000, ms=50, extra=b""):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def stereo_wav(rate=44100, ms=10):
+    frames = rate * ms // 1000
+    data = b"".join(struct.pack("<hh", 800, -800) for _ in range(frames))
+    fmt = struct.pack("<HHIIHH", 1, 2, rate, rate * 4, 4, 16)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 def wave_files():
     return {
         "square_50ms.wav": wav(),
@@ -154,6 +162,7 @@ def main():
     write("fuzz_memory_files", memory_files())
     write("fuzz_port_finder", port_finder())
     write("fuzz_wave_duration", wave_files())
+    write("fuzz_prompt_sound", wave_files() | {"stereo_44100.wav": stereo_wav()})
 
 
 if __name__ == "__main__":
