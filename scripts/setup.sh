@@ -10,6 +10,8 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   # build and unit tests
   build-essential cmake pkg-config libgtest-dev libgmock-dev clang-format
+  # fuzz tests (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
   # Linux backend: SDL2 window, audio and text; fonts found by fontconfig
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-liberation
   # voice generation
