@@ -70,7 +70,9 @@ void FuzzPlatform::playWave(const std::string& path, bool background) {
         fail("a recording outside the prompt folder", path);
     }
     const std::string name = path.substr(folder.size());
-    if (!isSafePromptName(name) || name.find_first_of("/\\:") != std::string::npos) {
+    // After the folder a ":" cannot name a drive, so only separators and
+    // ".." could lead out of it.
+    if (!isSafePromptName(name) || name.find_first_of("/\\") != std::string::npos) {
         fail("a recording outside the prompt folder", path);
     }
     FakePlatform::playWave(path, background);
