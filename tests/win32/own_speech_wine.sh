@@ -13,8 +13,9 @@ build=$(realpath "${1:?usage: own_speech_wine.sh BUILD-WIN}")
 here=$(cd "$(dirname "$0")" && pwd)
 [ -f "$build/kestrava.exe" ] || { echo "own_speech_wine.sh: $build/kestrava.exe missing" >&2; exit 1; }
 tmp=$(mktemp -d /tmp/vorlin-own-speech-wine.XXXXXX)
-trap 'rm -rf "$tmp"' EXIT
 export WINEPREFIX=${WINEPREFIX:-$tmp/prefix} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's server of the prefix writes into it until it ends by itself.
+trap 'wineserver -w 2>/dev/null || true; rm -rf "$tmp"' EXIT
 if [ ! -d "$WINEPREFIX" ]; then
     wine wineboot -i >/dev/null 2>&1
 fi
