@@ -280,6 +280,11 @@ bool SerialPorts::readAvailable(int fd, std::string& buffer, int maximum) {
         const ssize_t got = ::read(fd, chunk, want);
         if (got > 0) {
             buffer.append(chunk, static_cast<std::size_t>(got));
+            if (static_cast<std::size_t>(got) < want) {
+                // A short read took everything that had arrived; asking
+                // again would only cost a system call that finds nothing.
+                return true;
+            }
             continue;
         }
         if (got < 0 && errno == EINTR) {
