@@ -1,10 +1,13 @@
 #include "controls/on_off.h"
 
+#include <optional>
 #include <string>
 
+#include "core/answers.h"
 #include "display/status_window.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
+#include "memory/band_memory.h"
 #include "speech/speech.h"
 
 namespace vorlin {
@@ -17,22 +20,25 @@ bool isKnownModel(int model) {
     return model == kModelK3 || model == kModelKx2 || model == kModelKx3;
 }
 
-// The icon byte of a display reply: its twelfth character; 0 when shorter.
-int iconByte(const Text& reply) {
-    return static_cast<unsigned char>(reply.at(12));
-}
-
 // Reads the radio's display: stale bytes are dropped first so the answer read
-// is the one to this query.
-void readDisplay(PanelState& s) {
+// is the one to this query. Gives the icon byte of a complete display answer
+// ("DS", eight display characters, an attribute byte, the icon byte, ";"),
+// or nothing.
+std::optional<int> readDisplayIcons(PanelState& s) {
     readReply(s);
-    sendCommand(s, "DS");
+    sendCommand(s, radio::kDisplayQuery);
     pause(s);
     readReply(s);
+    const auto display = answerBytes(s.replyText, radio::kDisplayQuery, 10);
+    if (!display) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned char>((*display)[9]);
 }
 
 // Speaks the function's name and its new state, and sends the command for it.
-void plainToggle(PanelState& s, int& state, const char* name, const char* onCommand, const char* offCommand) {
+void plainToggle(PanelState& s, int& state, const char* name, std::string_view onCommand,
+                 std::string_view offCommand) {
     playPrompt(s, name);
     if (state == 0) {
         s.commandText = onCommand;
@@ -49,20 +55,19 @@ void plainToggle(PanelState& s, int& state, const char* name, const char* onComm
 }  // namespace
 
 void togglePreamp(PanelState& s) {
-    plainToggle(s, s.preampOn, "preamp", "PA1", "PA0");
+    plainToggle(s, s.preampOn, "preamp", radio::kPreampOn, radio::kPreampOff);
     // The band remembers its preamplifier; outside the bands there is no record.
-    if (s.bandIndex >= 1 && s.bandIndex <= 12) {
-        Text& record = s.bandRecords[static_cast<std::size_t>(s.bandIndex)];
-        record = record.left(26) + (s.preampOn == 1 ? "1" : "0");
+    if (Text* record = bandRecord(s, s.bandIndex)) {
+        *record = record->left(26) + (s.preampOn == 1 ? "1" : "0");
     }
 }
 
 void toggleAttenuator(PanelState& s) {
-    plainToggle(s, s.attenuatorOn, "at", "RA01", "RA00");
+    plainToggle(s, s.attenuatorOn, "at", radio::kAttenuatorOn, radio::kAttenuatorOff);
 }
 
 void toggleNoiseBlanker(PanelState& s) {
-    plainToggle(s, s.nbOn, "nb", "NB1", "NB0");
+    plainToggle(s, s.nbOn, "nb", radio::kNoiseBlankerOn, radio::kNoiseBlankerOff);
     s.nbLevelEnabled = s.nbOn == 1 ? 2 : 0;
 }
 
@@ -89,11 +94,11 @@ void toggleNoiseReduction(PanelState& s) {
                 gaveUp = true;
                 break;
             }
-            readDisplay(s);
-            if (!s.replyText.startsWith("DS")) {
+            const auto icons = readDisplayIcons(s);
+            if (!icons) {
                 continue;
             }
-            const int on = (iconByte(s.replyText) & radio::kIconNoiseReduction) != 0 ? 1 : 0;
+            const int on = (*icons & radio::kIconNoiseReduction) != 0 ? 1 : 0;
             if (on == s.nrOn) {
                 sendCommand(s, press);
                 continue;
@@ -132,9 +137,10 @@ void toggleApfNotch(PanelState& s) {
     sendCommand(s, press);
     if (!kx2) {
         while (true) {
-            readDisplay(s);
+            // Without a display answer the notch counts as off.
+            const int icons = readDisplayIcons(s).value_or(0);
             ++reads;
-            on = (iconByte(s.replyText) & radio::kIconNotch) != 0 ? 1 : 0;
+            on = (icons & radio::kIconNotch) != 0 ? 1 : 0;
             if (on == s.notchOn && reads < kMaxDisplayReads) {
                 sendCommand(s, press);
                 continue;

@@ -48,12 +48,14 @@ void storeChannel(PanelState& s, int slot) {
     record += s.vfoBText.view();
     // The band's preamplifier digit; outside the bands there is no record,
     // and the preamplifier's present state stands in for it.
-    if (hasBandRecord(s.bandIndex) && !s.bandRecords[s.bandIndex].empty()) {
-        record += s.bandRecords[s.bandIndex].right(1);
+    if (const Text* band = bandRecord(s, s.bandIndex); band != nullptr && !band->empty()) {
+        record += band->right(1);
     } else {
         record += s.preampOn == 1 ? '1' : '0';
     }
-    s.channelRecords[slot] = record;
+    if (Text* channel = channelRecord(s, slot)) {
+        *channel = record;
+    }
     speakDigits(s, std::to_string(slot));
     playPrompt(s, "ok");
 }
@@ -72,7 +74,8 @@ void recallChannel(PanelState& s, int slot) {
         s.repeaterState = 0;
     }
     speakDigits(s, std::to_string(slot));
-    const Text record = s.channelRecords[slot];
+    const Text* channel = channelRecord(s, slot);
+    const Text record = channel != nullptr ? *channel : Text("9");
     if (record.at(1) == '9') {
         playPrompt(s, "invalid");
         return;
@@ -123,7 +126,7 @@ void recallBandRecord(PanelState& s) {
     if (s.repeaterState > 0) {
         setRepeaterOffset(s);
     }
-    const Text record = s.bandRecords[s.bandIndex];
+    const Text record = *bandRecord(s, s.bandIndex);  // 1..12 from here on
     sendCommand(s, "F" + record.mid(3, 12));
     // The step keys work from the frequency just sent, not from the last
     // poll reply (still the old band's) until the next one arrives.

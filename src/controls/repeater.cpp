@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/answers.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
 #include "speech/speech.h"
@@ -10,8 +11,6 @@ namespace vorlin {
 
 namespace {
 
-constexpr int kBand10m = 10;
-constexpr int kBand6m = 11;
 constexpr int kMaxCorrections = 9;
 constexpr int kMaxUnansweredQueries = 5;
 
@@ -57,9 +56,9 @@ void setRepeaterOffset(PanelState& s) {
         }
     } else {
         // Menu 7 at 100 before each step.
-        sendCommand(s, "MN007");
-        sendCommand(s, "MP100");
-        sendCommand(s, "MN255");
+        sendCommand(s, radio::kKx2OffsetMenu);
+        sendCommand(s, radio::kKx2OffsetValue);
+        sendCommand(s, radio::kLeaveMenu);
         if (s.repeaterState == 0) {
             sendCommand(s, radio::kKx2RepeaterOffsetSwitch);
             s.repeaterState = 1;
@@ -90,11 +89,11 @@ void readIconStatus(PanelState& s) {
     while (true) {
         pause(s);
         readReply(s);
-        sendCommand(s, "IC");
+        sendCommand(s, radio::kIconQuery);
         pause(s);
         readReply(s);
-        const int at = s.replyText.find("IC");
-        if (at == 0) {
+        const auto status = answerBytes(s.replyText, radio::kIconQuery, 5);  // "IC" and five status bytes
+        if (!status) {
             if (++unanswered >= kMaxUnansweredQueries) {
                 // The radio does not say: leave the offset as the program has it.
                 playPrompt(s, "nc");
@@ -103,7 +102,7 @@ void readIconStatus(PanelState& s) {
             continue;
         }
         // Fourth status byte: its two low bits show a "+" or "-" offset.
-        const int offsetBits = static_cast<unsigned char>(s.replyText.at(at + 5)) & radio::kIconOffsetMask;
+        const int offsetBits = static_cast<unsigned char>((*status)[3]) & radio::kIconOffsetMask;
         if (offsetBits == 0) {
             return;
         }

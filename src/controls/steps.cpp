@@ -6,6 +6,7 @@
 
 #include "controls/recall.h"
 #include "link/cat.h"
+#include "link/radio_commands.h"
 #include "memory/band_memory.h"
 #include "speech/speech.h"
 
@@ -41,16 +42,26 @@ void stepFrequency(PanelState& s, int direction) {
 // the one the key chain resends.
 void applyBand(PanelState& s) {
     recallBandRecord(s);
-    if (s.bandIndex >= 1 && s.bandIndex <= 12) {
-        s.frequencyHz = numberOf(s.bandRecords[s.bandIndex].mid(4, 11));
+    if (const Text* record = bandRecord(s, s.bandIndex)) {
+        s.frequencyHz = numberOf(record->mid(4, 11));
     }
 }
 
+// Up by step as far as top. A value already above top (the radio's own
+// range is wider: a K3's AF gain goes to 250) is kept as it is, not lowered.
+// Returns whether the value stands at or above top, where "max" is said.
+bool stepUpToTop(int& value, int step, int top) {
+    if (value < top) {
+        value = std::min(value + step, top);
+    }
+    return value >= top;
+}
+
 void sendPower(PanelState& s) {
-    sendCommand(s, "PC0" + zeroPadded(s.powerLevel, 2));
+    sendCommand(s, radio::powerCommand(s.powerLevel));
 }
 void sendAfGain(PanelState& s) {
-    sendCommand(s, "AG0" + zeroPadded(s.afGain, 2));
+    sendCommand(s, radio::afGainCommand(s.afGain));
 }
 void sendNbLevel(PanelState& s) {
     sendCommand(s, "NL" + zeroPadded(s.nbLevel, 2) + "00");
@@ -99,21 +110,13 @@ void stepUp(PanelState& s) {
             sendPower(s);
             break;
         case InputMode::RfGain:
-            s.rfGain += 2;
-            if (s.rfGain > kRfGainMax) {
-                s.rfGain = kRfGainMax;
-            }
-            if (s.rfGain == kRfGainMax) {
+            if (stepUpToTop(s.rfGain, 2, kRfGainMax)) {
                 playPrompt(s, "max");
             }
             setRfGain(s);
             break;
         case InputMode::AfGain:
-            s.afGain += 5;
-            if (s.afGain > kAfGainMax) {
-                s.afGain = kAfGainMax;
-            }
-            if (s.afGain == kAfGainMax) {
+            if (stepUpToTop(s.afGain, 5, kAfGainMax)) {
                 playPrompt(s, "max");
             }
             sendAfGain(s);
@@ -212,7 +215,7 @@ void stepDown(PanelState& s) {
 }
 
 void setRfGain(PanelState& s) {
-    sendCommand(s, "RG" + zeroPadded(s.rfGain, 3));
+    sendCommand(s, radio::rfGainCommand(s.rfGain));
 }
 
 void setFilterWidth(PanelState& s) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/answers.h"
+#include "core/file_lines.h"
 #include "core/prompt_player.h"
 
 namespace vorlin {
@@ -83,46 +85,11 @@ std::vector<std::string> newConfigurationLines(FinderState& f) {
     return lines;
 }
 
-// A write error (a full disk) is not reported line by line, so the new file
-// is read back before it may take the old one's place.
-bool fileHolds(FinderState& f, const std::string& name, const std::vector<std::string>& lines) {
-    int handle = 0;
-    if (!f.platform.openText(handle, name, 'R')) {
-        return false;
-    }
-    bool same = true;
-    for (const auto& expected : lines) {
-        if (!f.platform.readLine(handle, f.lineText) || f.lineText != expected) {
-            same = false;
-            break;
-        }
-    }
-    if (same && f.platform.readLine(handle, f.lineText)) {
-        same = false;
-    }
-    f.platform.closeText(handle);
-    return same;
-}
-
 // Writes the new configuration beside the old one and renames it over the
 // old file, so that the old file is either replaced whole or left as it was.
 bool writeNewConfiguration(FinderState& f) {
-    const std::string temporaryName = f.configName + ".new";
-    const std::vector<std::string> lines = newConfigurationLines(f);
-    f.configFile = 0;
-    if (!f.platform.openText(f.configFile, temporaryName, 'W')) {
-        f.configFile = 0;
-        return false;
-    }
-    for (const auto& line : lines) {
-        f.platform.writeLine(f.configFile, line);
-    }
-    f.platform.closeText(f.configFile);
-    if (!fileHolds(f, temporaryName, lines) || !f.platform.renameFile(temporaryName, f.configName)) {
-        f.platform.deleteFile(temporaryName);
-        return false;
-    }
-    return true;
+    return replaceFileLines(f.platform, f.configFile, f.configName, f.configName + ".new",
+                            newConfigurationLines(f));
 }
 
 }  // namespace
@@ -139,7 +106,9 @@ void probeRadio(FinderState& f) {
     sayPrompt(f, "delay");
     f.probeReply.clear();
     f.platform.comRead(f.scanPort, f.probeReply, 255);
-    if (f.probeReply.find("FA") != std::string::npos) {
+    // Only a complete frequency answer, "FA", eleven digits and ";", is the
+    // radio: line noise at a wrong rate can hold the two letters by chance.
+    if (answerDigits(f.probeReply, "FA", 11)) {
         f.scanResult = 1;
     }
 }

@@ -64,10 +64,9 @@ bool splitKey(PanelState& s) {
     // VFO B takes VFO A's frequency in the band's record, so that F in
     // Extended can still tell VFO A while split is on. A frequency outside
     // the bands has no record to update.
-    const bool hasRecord = hasBandRecord(s.bandIndex);
-    if (hasRecord) {
-        Text& record = s.bandRecords[s.bandIndex];
-        record = record.left(14) + "B" + record.mid(4, 11) + (s.preampOn == 1 ? "1" : "0");
+    Text* record = bandRecord(s, s.bandIndex);
+    if (record != nullptr) {
+        *record = record->left(14) + "B" + record->mid(4, 11) + (s.preampOn == 1 ? "1" : "0");
     }
     if (s.splitState == 0) {
         if (s.modeCode == kModeFmNarrow) {
@@ -77,8 +76,8 @@ bool splitKey(PanelState& s) {
                 return false;
             }
             setRepeaterOffset(s);
-            if (s.repeaterState == 0 && hasRecord) {
-                sendCommand(s, "F" + s.bandRecords[s.bandIndex].mid(3, 12));
+            if (s.repeaterState == 0 && record != nullptr) {
+                sendCommand(s, "F" + record->mid(3, 12));
             }
             return false;
         }
@@ -113,7 +112,8 @@ void nextChannelKey(PanelState& s) {
     bool found = false;
     for (int tries = 0; tries < 11 && !found; ++tries) {
         s.channelCursor = (s.channelCursor + 1) % 10;
-        found = !isEmptyChannel(s.channelRecords[s.channelCursor]);
+        const Text* channel = channelRecord(s, s.channelCursor);
+        found = channel != nullptr && !isEmptyChannel(*channel);
     }
     if (!found) {
         return;

@@ -140,8 +140,8 @@ void enterTypedFrequency(PanelState& s) {
     }
     // The preamplifier ends as the band remembers it; a frequency outside
     // the bands has no record, and the preamplifier stays as it is.
-    if (hasBandRecord(s.bandIndex)) {
-        s.preampOn = s.bandRecords[s.bandIndex].right(1) == "0" ? 1 : 0;
+    if (const Text* record = bandRecord(s, s.bandIndex)) {
+        s.preampOn = record->right(1) == "0" ? 1 : 0;
         togglePreamp(s);
     }
     playPrompt(s, "ok");
@@ -185,12 +185,13 @@ void frequencyReadout(PanelState& s) {
     }
     if (s.inputMode == InputMode::Extended && s.splitState > 0) {
         // VFO A while split: the V key left its frequency in the VFO B field.
-        if (!hasBandRecord(s.bandIndex)) {
+        const Text* record = bandRecord(s, s.bandIndex);
+        if (record == nullptr) {
             playPrompt(s, "invalid");
             s.inputMode = InputMode::Idle;
             return;
         }
-        const Text digits = s.bandRecords[s.bandIndex].mid(16, 9);
+        const Text digits = record->mid(16, 9);
         speakOtherFrequency(s, shown, "vfoa", " " + digits.mid(3, 3) + "." + digits.mid(6, 4));
         return;
     }

@@ -1,7 +1,9 @@
 #include "keys/settings_keys.h"
 
+#include <optional>
 #include <string>
 
+#include "core/answers.h"
 #include "display/status_window.h"
 #include "keys/virtual_keys.h"
 #include "link/cat.h"
@@ -23,7 +25,7 @@ void modeKey(PanelState& s) {
     if (s.modeCode > kModeFmNarrow) {
         s.modeCode = kModeLsb;
     }
-    if (s.modeCode == kModeFmNarrow && (s.bandIndex < 10 || s.bandIndex == kNoBand)) {
+    if (s.modeCode == kModeFmNarrow && (s.bandIndex < kBand10m || s.bandIndex == kNoBand)) {
         s.modeCode = kModeLsb;
     }
     speakMode(s);
@@ -60,15 +62,15 @@ void filterWidthKey(PanelState& s) {
         sendCommand(s, radio::kFilterWidthQuery);
         pause(s);
         readReply(s);
-        const int at = s.replyText.find("BW");
+        const auto width = answerDigits(s.replyText, radio::kFilterWidthQuery, 4);  // "BW0240;"
         if (attempt == kWidthReadTries) {
             // No answer: assume the usual width, 2.40 kHz (1.00 kHz in CW).
             s.filterWidth = s.modeCode == kModeCw ? 100 : 240;
             break;
         }
-        if (at > 0) {
-            // "BW0240;": the last three of the four digits.
-            s.filterWidth = numberOf(s.replyText.mid(at + 3, 3));
+        if (width) {
+            // The last three of the four digits.
+            s.filterWidth = numberOf(width->substr(1));
             break;
         }
     }
@@ -79,7 +81,7 @@ void powerKey(PanelState& s) {
     playPrompt(s, "Power");
     s.inputMode = InputMode::Power;
     // Built as the power command would be; speakPower reads the digits from it.
-    s.commandText = "PC0" + zeroPadded(s.powerLevel, 2);
+    s.commandText = radio::powerCommand(s.powerLevel);
     speakPower(s);
 }
 
@@ -107,16 +109,16 @@ bool audioPeakFilterKey(PanelState& s) {
         return false;
     }
     sendCommand(s, radio::kIconQuery);
-    int at = 0;
-    for (int read = 0; read < kIconReadTries && at == 0; ++read) {
+    std::optional<std::string> status;
+    for (int read = 0; read < kIconReadTries && !status; ++read) {
         pause(s);
         readReply(s);
-        at = s.replyText.find("IC");
+        status = answerBytes(s.replyText, radio::kIconQuery, 5);  // "IC" and five status bytes
     }
-    if (at == 0) {
+    if (!status) {
         return false;
     }
-    const auto icons = static_cast<unsigned char>(s.replyText.at(at + 4));
+    const auto icons = static_cast<unsigned char>((*status)[2]);
     const bool on = (icons & radio::kIconApf) != 0;
     playPrompt(s, "apf");
     if (on) {
@@ -140,9 +142,8 @@ void monitorKey(PanelState& s) {
         sendCommand(s, radio::kMonitorQuery);
         pause(s);
         readReply(s);
-        const int at = s.replyText.find("ML");
-        if (at > 0) {
-            s.monitorLevel = s.replyText.mid(at + 2, 3);
+        if (const auto level = answerDigits(s.replyText, radio::kMonitorQuery, 3)) {  // "ML025;"
+            s.monitorLevel = *level;
             if (s.monitorLevel == "000") {
                 s.monitorLevel = s.savedMonitorLevel;
             }

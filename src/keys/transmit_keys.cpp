@@ -1,7 +1,9 @@
 #include "keys/transmit_keys.h"
 
+#include <optional>
 #include <string>
 
+#include "core/answers.h"
 #include "display/status_window.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
@@ -17,10 +19,10 @@ constexpr int kTuneWaitTries = 40;
 constexpr int kKeyerReadTries = 10;
 
 // True once the radio answers "IF" and its 27th character no longer shows
-// the tune in progress.
+// the tune in progress. The answer is 38 characters: "IF", 35 and ";".
 bool tuneFinished(const Text& reply) {
-    const int at = reply.find("IF");
-    return at > 0 && reply.at(at + 26) != '1';
+    const auto info = answerBytes(reply, radio::kInfoQuery, 35);
+    return info && (*info)[24] != '1';
 }
 
 void waitForTune(PanelState& s) {
@@ -84,25 +86,21 @@ void keyerKey(PanelState& s) {
         showMode(s);
     }
     s.powerLevel = 0;
-    sendCommand(s, "PC000");
+    sendCommand(s, radio::powerCommand(0));
     playPrompt(s, "Keyer");
     s.inputMode = InputMode::Keyer;
     sendCommand(s, radio::kKeyerSpeedQuery);
-    int at = 0;
-    for (int read = 0; read < kKeyerReadTries && at == 0; ++read) {
+    std::optional<std::string> speed;
+    for (int read = 0; read < kKeyerReadTries && !speed; ++read) {
         pause(s);
         readReply(s);
-        at = s.replyText.find("KS");
+        speed = answerDigits(s.replyText, radio::kKeyerSpeedQuery, 3);  // "KS012;"
     }
     // No answer: the radio's usual 12 words per minute.
-    const Text reply = at > 0 ? s.replyText : Text("KS012;");
-    if (at == 0) {
-        at = 1;
-    }
-    const std::string digits = reply.mid(at + 2, 3);
+    const std::string digits = speed.value_or("012");
     s.keyerSpeed = numberOf(digits);
-    playPrompt(s, reply.mid(at + 3, 1));
-    playPrompt(s, reply.mid(at + 4, 1));
+    playPrompt(s, digits.substr(1, 1));
+    playPrompt(s, digits.substr(2, 1));
     playPrompt(s, "wpm");
 }
 
@@ -111,7 +109,7 @@ void leaveKeyer(PanelState& s) {
     s.modeCode = s.savedMode;
     showMode(s);
     s.powerLevel = s.savedPower;
-    sendCommand(s, "PC0" + zeroPadded(s.powerLevel, 2));
+    sendCommand(s, radio::powerCommand(s.powerLevel));
     playPrompt(s, "keyer");
     playPrompt(s, "off");
 }

@@ -61,7 +61,7 @@ std::vector<std::string> memoryLines(const PanelState& s) {
     std::vector<std::string> lines;
     lines.push_back(memoryHeader(s));
     for (int band = 1; band <= 12; ++band) {
-        lines.push_back(s.bandRecords[static_cast<std::size_t>(band)].str());
+        lines.push_back(bandRecord(s, band)->str());
     }
     for (const Text& channel : s.channelRecords) {
         lines.push_back(channel.str());
@@ -99,8 +99,7 @@ HeaderCheck readMemoryFile(PanelState& s) {
     // command: the band's default and an empty channel stand in for it.
     for (int band = 1; band <= 12; ++band) {
         const Text record = readMemoryLine(s);
-        s.bandRecords[static_cast<std::size_t>(band)] =
-            isValidBandRecord(record.view()) ? record : Text(defaultBandRecord(band));
+        *bandRecord(s, band) = isValidBandRecord(record.view()) ? record : Text(defaultBandRecord(band));
     }
     for (Text& channel : s.channelRecords) {
         const Text record = readMemoryLine(s);
@@ -177,10 +176,11 @@ void bandOfFrequency(PanelState& s) {
 
 void storeBandRecord(PanelState& s) {
     bandOfFrequency(s);
-    if (!hasBandRecord(s.bandIndex)) {
+    Text* stored = bandRecord(s, s.bandIndex);
+    if (stored == nullptr) {
         return;
     }
-    Text& record = s.bandRecords[static_cast<std::size_t>(s.bandIndex)];
+    Text& record = *stored;
     // The half of the record that the last reply did not cover comes from
     // the old record, or from the band's default when the old one is broken.
     const Text old = isValidBandRecord(record.view()) ? record : Text(defaultBandRecord(s.bandIndex));

@@ -4,9 +4,12 @@
 
 #include "controls/on_off.h"
 #include "controls/repeater.h"
+#include "core/answers.h"
+#include "core/frequency_text.h"
 #include "display/status_window.h"
 #include "link/cat.h"
 #include "link/debug_log.h"
+#include "link/radio_commands.h"
 #include "memory/band_memory.h"
 #include "panel/pass_through.h"
 #include "speech/speech.h"
@@ -42,7 +45,7 @@ void resetToStartState(PanelState& s) {
     start.radioModel = kModelKx3;  // until the radio says which it is
     start.afGain = 0;
     for (int band = 1; band <= 12; ++band) {
-        start.bandRecords[static_cast<std::size_t>(band)] = defaultBandRecord(band);
+        *bandRecord(start, band) = defaultBandRecord(band);
     }
     for (Text& channel : start.channelRecords) {
         channel = "9";
@@ -72,23 +75,11 @@ void openRadioPort(PanelState& s) {
     p.comSetLine(s.radioPort, 8, 0, 2);
 }
 
-// The frequency text of the 11 digits just sent, in the form the display
-// gives a frequency reply ("    7.100000", "  144.200000"): the first
-// "connected" announcement speaks it. Every MHz digit is kept, so a 2 m
-// frequency is not announced by its last two MHz digits.
-std::string startFrequencyText(const Text& digits) {
-    std::string text = digits.left(5) + "." + digits.mid(6);
-    for (char& c : text) {
-        if (c != '0') {
-            break;
-        }
-        c = ' ';
-    }
-    return text;
-}
-
-const Text& bandRecord(const PanelState& s) {
-    return s.bandRecords[static_cast<std::size_t>(s.bandIndex)];
+// The start band's record: bandIndex is 1..12 once the memory is loaded.
+const Text& startRecord(const PanelState& s) {
+    static const Text none;
+    const Text* record = bandRecord(s, s.bandIndex);
+    return record != nullptr ? *record : none;
 }
 
 // "OM" answers with the installed options; its fifteenth character names the
@@ -96,7 +87,7 @@ const Text& bandRecord(const PanelState& s) {
 bool askForModel(PanelState& s) {
     s.radioModel = kModelUnknown;
     for (int attempt = 0; attempt < kModelQueries; ++attempt) {
-        sendCommand(s, "OM");
+        sendCommand(s, radio::kModelQuery);
         pause(s);
         readReply(s);
         if (s.replyText.startsWith("OM") && s.replyText.length() >= 16) {
@@ -131,9 +122,9 @@ void announceModel(PanelState& s) {
 // Menu 23 tells whether an antenna tuner is fitted ("000" none) and whether
 // it is bypassed ("001"); without an answer it is taken as fitted and automatic.
 void readTunerMenu(PanelState& s) {
-    sendCommand(s, "MN023");
+    sendCommand(s, radio::kTunerMenu);
     for (int query = 1;; ++query) {
-        sendCommand(s, "MP");
+        sendCommand(s, radio::kMenuValueQuery);
         if (query == kTunerQueries) {
             s.atuInstalled = 1;
             s.atuAuto = 1;
@@ -143,13 +134,12 @@ void readTunerMenu(PanelState& s) {
             pause(s);
         }
         readReply(s);
-        const int at = s.replyText.find("MP");
-        if (at == 0) {
+        const auto value = answerDigits(s.replyText, radio::kMenuValueQuery, 3);  // "MP001;"
+        if (!value) {
             continue;
         }
         s.atuInstalled = 1;
         s.atuAuto = 1;
-        const std::string value = s.replyText.mid(at + 2, 3);
         if (value == "000") {
             s.atuInstalled = 0;
         } else if (value == "001") {
@@ -157,17 +147,18 @@ void readTunerMenu(PanelState& s) {
         }
         break;
     }
-    sendCommand(s, "MN255");
+    sendCommand(s, radio::kLeaveMenu);
 }
 
 // The display's icon byte shows whether noise reduction and notch are on.
 void readDisplayIcons(PanelState& s) {
     for (int attempt = 0; attempt < kDisplayQueries; ++attempt) {
-        sendCommand(s, "DS");
+        sendCommand(s, radio::kDisplayQuery);
         pause(s);
         readReply(s);
-        if (s.replyText.startsWith("DS")) {
-            const int icons = static_cast<unsigned char>(s.replyText.at(12));
+        // "DS", eight display characters, an attribute byte, the icon byte, ";".
+        if (const auto display = answerBytes(s.replyText, radio::kDisplayQuery, 10)) {
+            const int icons = static_cast<unsigned char>((*display)[9]);
             if ((icons & 2) != 0) {
                 s.notchOn = 1;
             }
@@ -180,17 +171,17 @@ void readDisplayIcons(PanelState& s) {
 }
 
 void readAfGain(PanelState& s) {
-    sendCommand(s, "AG");
+    sendCommand(s, radio::kAfGainQuery);
     pause(s);
     readReply(s);
-    const int at = s.replyText.find("AG");
-    if (at == 0) {
+    const auto gain = answerDigits(s.replyText, radio::kAfGainQuery, 3);  // "AG030;"
+    if (!gain) {
         playPrompt(s, "nc");
         s.afGain = 25;
-        sendCommand(s, "AG025");
+        sendCommand(s, radio::afGainCommand(s.afGain));
         return;
     }
-    s.afGain = numberOf(s.replyText.mid(at + 2, 3));
+    s.afGain = numberOf(*gain);
 }
 
 }  // namespace
@@ -203,16 +194,18 @@ void identifyRadio(PanelState& s) {
     resetToStartState(s);
     loadBandMemory(s);
     if (s.bandIndex < 1 || s.bandIndex > 12) {
-        s.bandIndex = 4;
+        s.bandIndex = kBand40m;
     }
     openRadioPort(s);
     s.platform.setFont("Ariel", 50, 700);
     s.platform.moveTo(50, 45);
 
     // Tune to the band's remembered VFO A frequency: "F" and "A" + 11 digits.
-    sendCommand(s, "F" + bandRecord(s).mid(3, 12));
-    s.frequencyText = startFrequencyText(Text(s.commandText.mid(3, 11)));
-    s.vfoAText = bandRecord(s).mid(4, 11);
+    sendCommand(s, "F" + startRecord(s).mid(3, 12));
+    // The first "connected" announcement speaks the frequency just sent, in the
+    // form the display gives a frequency answer.
+    s.frequencyText = frequencyTextOf(s.commandText.mid(3, 11));
+    s.vfoAText = startRecord(s).mid(4, 11);
     s.vfoBText = s.vfoAText;
 
     if (!askForModel(s)) {
@@ -222,14 +215,14 @@ void identifyRadio(PanelState& s) {
     }
     announceModel(s);
 
-    s.modeCode = numberOf(bandRecord(s).mid(2, 1));
+    s.modeCode = numberOf(startRecord(s).mid(2, 1));
     showMode(s);
 
     const bool kx2 = s.radioModel == kModelKx2;
-    sendCommand(s, "RA00");
-    sendCommand(s, "NB0");
-    sendCommand(s, "PC0" + zeroPadded(s.powerLevel, 2));
-    sendCommand(s, "FR0");
+    sendCommand(s, radio::kAttenuatorOff);
+    sendCommand(s, radio::kNoiseBlankerOff);
+    sendCommand(s, radio::powerCommand(s.powerLevel));
+    sendCommand(s, radio::kReceiveOnVfoA);
     sendCommand(s, kx2 ? "K21" : "K31");
     readReply(s);
 
@@ -239,28 +232,26 @@ void identifyRadio(PanelState& s) {
     }
     sendCommand(s, kx2 ? "K20" : "K30");
 
-    sendCommand(s, "SQ");
+    sendCommand(s, radio::kSquelchQuery);
     pause(s);
     readReply(s);
-    s.squelchLevel = 0;
-    if (s.replyText.contains("SQ")) {
-        s.squelchLevel = numberOf(s.replyText.mid(3, 3));
-    }
+    s.squelchLevel = numberOf(answerDigits(s.replyText, radio::kSquelchQuery, 3).value_or(""));  // "SQ012;"
 
-    sendCommand(s, "NL");
+    sendCommand(s, radio::kNbLevelQuery);
     pause(s);
     readReply(s);
-    s.nbLevel = numberOf(s.replyText.mid(3, 2));
+    // "NL0500;": the level is the first two of the four digits.
+    s.nbLevel = numberOf(answerDigits(s.replyText, radio::kNbLevelQuery, 4).value_or("").substr(0, 2));
 
     showFunctions(s);
     readAfGain(s);
 
-    if (bandRecord(s).at(1) == '5') {
+    if (startRecord(s).at(1) == '5') {
         setRepeaterOffset(s);
     }
     // togglePreamp inverts the state: start from the opposite of the stored
     // one so that the radio receives, and the operator hears, the stored state.
-    const Text& record = bandRecord(s);
+    const Text& record = startRecord(s);
     s.preampOn = record.right(1) == "0" ? 1 : 0;
     togglePreamp(s);
 

@@ -104,11 +104,15 @@ void speakFilterWidth(PanelState& s) {
 }
 
 void speakPower(PanelState& s) {
-    // commandText is the power command just built: "PC0" and two digits of watts.
-    if (s.commandText.at(4) != '0') {
-        sayCharacter(s, s.commandText.at(4));
+    // commandText is the power command just built: "PC" and three digits of
+    // watts. Leading zeros are not said; the last digit always is.
+    int from = 3;
+    while (from < 5 && s.commandText.at(from) == '0') {
+        ++from;
     }
-    sayCharacter(s, s.commandText.at(5));
+    for (int at = from; at <= 5; ++at) {
+        sayCharacter(s, s.commandText.at(at));
+    }
     playPrompt(s, "watts");
 }
 

@@ -224,12 +224,23 @@ struct ProbeRow {
     bool answered;
 };
 
-TEST_F(PortScan, TheProbeCountsFaAnywhereInTheReplyAsAnAnswer) {
+TEST_F(PortScan, TheProbeCountsOnlyACompleteFrequencyAnswerAnywhereInTheReply) {
     const ProbeRow rows[] = {
         {"frequency reply", "FA00014074000;", true},
         {"stray bytes before it", std::string("\0\xff?;", 4) + "FA00014074000;", true},
-        {"FA at the very end", "?;?;FA", true},
-        {"bare FA", "FA", true},
+        {"an earlier answer in front", "IF00014074000     +000000 0002000011 ;FA00014074000;", true},
+        {"FA at the very end", "?;?;FA", false},
+        {"bare FA", "FA", false},
+        {"cut off", "FA0001407", false},
+        {"cut off before its end", "FA00014074000", false},
+        {"garbled",
+         "FA0001\x8a"
+         "074000;",
+         false},
+        {"noise holding the letters",
+         "\x13"
+         "FA\xf2;\x80",
+         false},
         {"nothing", "", false},
         {"lower case", "fa00014074000;", false},
         {"F and A apart", "F;A;", false},

@@ -2,6 +2,9 @@
 // them: B and the band picks, V, C and G with a digit, U through the channels.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "controls/recall.h"
 #include "unit/key_session.h"
 
@@ -160,6 +163,38 @@ TEST(SplitKey, OutsideTheBandsVLeavesTheRecordsAndStillSwitchesSplit) {
     p.press({kV});
     EXPECT_EQ(p.session(), (Lines{"> FT1;", "> FB00002500000;"}));
     EXPECT_EQ(p.s.bandRecords, records);
+}
+
+// Without a band (0, or 99 after a frequency outside the bands) the keys that
+// read or write the band's record find none: the table, and the unused place
+// in front of band 1, stay as they were.
+TEST(BandRecords, KeysWithoutABandLeaveEveryRecordAlone) {
+    const struct {
+        const char* name;
+        std::vector<int> keys;
+        Lines session;
+    } rows[] = {
+        {"preamp", {kF1}, {"say preamp", "say on", "> PA1;", "> FA00002500000;"}},
+        {"split on", {kV}, {"> FT1;", "> FB00002500000;"}},
+        {"VFO A while split",
+         {kV, kX, kF},
+         {"> FT1;", "> FB00002500000;", "say extcm", "say on", "say invalid"}},
+        {"channel store", {kC, '3'}, {"say sch", "> FA00002500000;", "say 3", "say ok"}},
+    };
+    for (int band : {0, kNoBand}) {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + " in band " + std::to_string(band));
+            Panel p;
+            p.showing(2500000, kModeUsb);
+            p.s.bandIndex = band;
+            const auto records = p.s.bandRecords;
+            for (int key : r.keys) {
+                p.press({key});
+            }
+            EXPECT_EQ(p.session(), r.session);
+            EXPECT_EQ(p.s.bandRecords, records);
+        }
+    }
 }
 
 // Channel 3 as stored on 20 m in USB at 14.2 MHz, preamp off.

@@ -87,6 +87,41 @@ TEST_F(BandMemory, DefaultRecordsAreValidAndOutsideBandsGetTheGeneralRecord) {
     EXPECT_EQ(defaultBandRecord(kNoBand), kDefaultRecords[11]);
 }
 
+// Every record is reached through the one checked way: a number outside the
+// table has no record, never the text beside the table.
+TEST_F(BandMemory, OnlyBands1To12AndChannels0To9HaveARecord) {
+    const struct {
+        const char* name;
+        int number;
+        bool band;
+        bool channel;
+    } rows[] = {
+        {"minus one", -1, false, false}, {"zero", 0, false, true},
+        {"one", 1, true, true},          {"nine", 9, true, true},
+        {"ten", 10, true, false},        {"general coverage", 12, true, false},
+        {"thirteen", 13, false, false},  {"no band", kNoBand, false, false},
+    };
+    for (int band = 1; band <= 12; ++band) {
+        s.bandRecords[static_cast<std::size_t>(band)] = defaultBandRecord(band);
+    }
+    for (std::size_t slot = 0; slot < s.channelRecords.size(); ++slot) {
+        s.channelRecords[slot] = "channel " + std::to_string(slot);
+    }
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const Text* band = bandRecord(s, r.number);
+        const Text* channel = channelRecord(s, r.number);
+        EXPECT_EQ(band != nullptr, r.band);
+        EXPECT_EQ(channel != nullptr, r.channel);
+        if (band != nullptr) {
+            EXPECT_EQ(*band, defaultBandRecord(r.number));
+        }
+        if (channel != nullptr) {
+            EXPECT_EQ(*channel, "channel " + std::to_string(r.number));
+        }
+    }
+}
+
 TEST_F(BandMemory, BandOfFrequencyByWholeMegahertz) {
     struct Row {
         int hz;

@@ -94,6 +94,31 @@ TEST(SettingSteps, PowerGainsLevelAndSpeedStayInsideTheirLimits) {
          kUp,
          {"say max", "> AG099;"},
          99},
+        {"a K3's AF gain above the panel's top is kept",
+         InputMode::AfGain,
+         &S::afGain,
+         195,
+         kModeUsb,
+         kUp,
+         {"say max", "> AG195;"},
+         195},
+        {"AF gain above the panel's top steps down in three digits",
+         InputMode::AfGain,
+         &S::afGain,
+         250,
+         kModeUsb,
+         kDown,
+         {"> AG245;"},
+         245},
+        {"power into three digits", InputMode::Power, &S::powerLevel, 99, kModeUsb, kUp, {"> PC100;"}, 100},
+        {"a K3's 110 W steps down in three digits",
+         InputMode::Power,
+         &S::powerLevel,
+         110,
+         kModeUsb,
+         kDown,
+         {"> PC109;"},
+         109},
         {"AF gain below zero", InputMode::AfGain, &S::afGain, 3, kModeUsb, kDown, {"say min", "> AG000;"}, 0},
         {"AF gain single digit", InputMode::AfGain, &S::afGain, 10, kModeUsb, kDown, {"> AG005;"}, 5},
         {"NB level reaching 15 is silent",
@@ -315,6 +340,13 @@ TEST(AdjustmentKeys, PRAAndLSelectTheirSettingWithoutSending) {
     p.press({kL});  // noise blanker off: the level key does nothing
     EXPECT_TRUE(p.session().empty());
     EXPECT_EQ(p.s.inputMode, InputMode::AfGain);
+}
+
+TEST(AdjustmentKeys, PowerOfThreeDigitsIsSpokenAndSentAsTheRadioTakesIt) {
+    Panel p;
+    p.s.powerLevel = 110;
+    p.press({kP, kDown});
+    EXPECT_EQ(p.session(), (Lines{"say Power", "say 1", "say 1", "say 0", "say watts", "> PC109;"}));
 }
 
 std::string iconReply(unsigned char third) {

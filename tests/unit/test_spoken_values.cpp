@@ -145,8 +145,10 @@ TEST_F(SpokenValues, PowerFromThePowerCommand) {
         const char* command;
         Lines spoken;
     } rows[] = {
-        {"PC005", {"5", "watts"}},      {"PC012", {"1", "2", "watts"}}, {"PC000", {"0", "watts"}},
-        {"PC010", {"1", "0", "watts"}}, {"PC099", {"9", "9", "watts"}},
+        {"PC005", {"5", "watts"}},           {"PC012", {"1", "2", "watts"}},
+        {"PC000", {"0", "watts"}},           {"PC010", {"1", "0", "watts"}},
+        {"PC099", {"9", "9", "watts"}},      {"PC110", {"1", "1", "0", "watts"}},
+        {"PC100", {"1", "0", "0", "watts"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.command);
