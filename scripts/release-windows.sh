@@ -1,25 +1,37 @@
 #!/usr/bin/env bash
 # Makes release/windows/ for Windows users: vorlin.exe, kestrava.exe, the
-# recordings in wave\, a sample vor-lin.cfg and README-Windows.txt. Copy or
-# zip the folder as it is; the programs need nothing else.
+# recordings in wave\, a sample vor-lin.cfg and README-Windows.txt, and the
+# same folder as release/vorlin-<version>-windows-x64.zip, which unzips to
+# the folder vorlin-<version>. The programs need nothing else.
+# VORLIN_WIN_BUILD names another build folder than build-win.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=release/windows
+build=${VORLIN_WIN_BUILD:-build-win}
+version=$(sed -n 's/^#define VORLIN_VERSION "\(.*\)"$/\1/p' src/core/version.h)
+[ -n "$version" ] || {
+  echo "release-windows.sh: no VORLIN_VERSION in src/core/version.h" >&2
+  exit 1
+}
+command -v zip >/dev/null 2>&1 || {
+  echo "release-windows.sh: zip is not installed (scripts/setup.sh installs it)" >&2
+  exit 1
+}
 
-bash scripts/windows-build.sh build-win | tail -1
+bash scripts/windows-build.sh "$build" | tail -1
 rm -rf "$out"
 mkdir -p "$out"
 for exe in vorlin kestrava; do
-  x86_64-w64-mingw32-strip -o "$out/$exe.exe" "build-win/$exe.exe"
+  x86_64-w64-mingw32-strip -o "$out/$exe.exe" "$build/$exe.exe"
 done
 
 # Text files with CR LF line ends, as Windows editors expect.
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 
 if [ -f prompts/make_voice.sh ]; then
-  bash prompts/make_voice.sh build-win/wave >/dev/null
+  bash prompts/make_voice.sh "$build/wave" >/dev/null
   mkdir "$out/wave"
-  cp build-win/wave/*.wav "$out/wave/"
+  cp "$build"/wave/*.wav "$out/wave/"
 else
   echo "release-windows.sh: no prompts/make_voice.sh; the release has no recordings" >&2
 fi
@@ -37,3 +49,13 @@ for file in "$out"/*; do
   fi
 done
 echo "  wave/: $(find "$out/wave" -name '*.wav' 2>/dev/null | wc -l) recordings"
+
+# The zip: one folder named for the version, the same files; -X leaves out
+# the Unix owners and extra time stamps Windows has no use for.
+zip_name=vorlin-$version-windows-x64.zip
+stage=$(mktemp -d release/.zip.XXXXXX)
+cp -r "$out" "$stage/vorlin-$version"
+rm -f "release/$zip_name"
+(cd "$stage" && zip -qrX9 "../$zip_name" "vorlin-$version")
+rm -rf "$stage"
+echo "release-windows.sh: release/$zip_name, $(stat -c %s "release/$zip_name") bytes"

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!options.catLinkPath.empty()) {
-        std::fprintf(stderr, "kestrava: --cat-link is an option of vorlin, which has the pass-through port\n");
+        std::fprintf(stderr,
+                     "kestrava: --cat-link is an option of vorlin, which has the pass-through port\n");
         return 2;
     }
     if (options.showHelp) {
