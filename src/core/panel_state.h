@@ -128,7 +128,7 @@ struct PanelFields {
 
     // ---- Keys
     int keyCode = 0;
-    int keyHeld = 0;
+    int keyHeld = 0;  // code of the key held down, as its key up carries it; 0 none
     InputMode inputMode = InputMode::Idle;
 
     // ---- Frequency entry
