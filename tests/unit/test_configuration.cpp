@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "panel/configuration.h"
 #include "fake/fake_platform.h"
+#include "panel/configuration.h"
 
 namespace vorlin {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "fake/fake_platform.h"
 #include "core/prompt_player.h"
+#include "fake/fake_platform.h"
 #include "speech/speech.h"
 
 namespace vorlin {

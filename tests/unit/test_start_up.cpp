@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "panel/identification.h"
-#include "panel/program.h"
 #include "fake/fake_platform.h"
 #include "fake/scripted_radio.h"
+#include "panel/identification.h"
+#include "panel/program.h"
 
 namespace vorlin {
 namespace {
