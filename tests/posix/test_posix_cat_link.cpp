@@ -94,6 +94,9 @@ TEST_F(CatLinkTest, WhatStandsAtThePathDecidesWhetherTheLinkIsMade) {
             ASSERT_TRUE(fs::is_symlink("cat"));
             EXPECT_EQ(fs::read_symlink("cat").string(), catLink().farDevice());
             EXPECT_EQ(catLink().farDevice().rfind("/dev/pts/", 0), 0U);
+            // No other user may write into it (write(1) to the group tty).
+            const auto mode = fs::status(catLink().farDevice()).permissions();
+            EXPECT_EQ(mode & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
         } else {
             EXPECT_EQ(fs::symlink_status("cat").type(), before);
             EXPECT_NE(catLink().error().find("not a symbolic link"), std::string::npos) << catLink().error();

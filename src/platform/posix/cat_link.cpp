@@ -47,6 +47,10 @@ bool CatLink::start(const std::string& linkPath) {
         ::close(master);
         return false;
     }
+    // Only this user may write commands into it: a pseudo-terminal is made
+    // writable for the group tty, through which any local user could send
+    // the radio text with write(1).
+    ::fchmod(slave, S_IRUSR | S_IWUSR);
     // Raw until the CAT program sets the line itself: no echo, no line
     // editing, no CR to LF, so its commands arrive as written.
     termios tio{};
