@@ -308,6 +308,17 @@ void checkWindow(Platform& p) {
           "waitForEvents hands every queued key and close request to the handler, in order");
     check(IsWindow(window), "a close request leaves the window to the handler");
 
+    // A key held while another window takes the keyboard never gets its own
+    // key up; losing the focus releases it, so the next key is not taken for
+    // its auto-repeat.
+    got.clear();
+    PostMessageA(window, WM_KEYDOWN, 'Z', 0);
+    p.waitForEvents();
+    SendMessageA(window, WM_KILLFOCUS, 0, 0);
+    p.waitForEvents();
+    check(got == std::vector<std::pair<int, int>>{{vorlin::kWmKeyDown, 'Z'}, {vorlin::kWmKeyUp, 'Z'}},
+          "losing the focus releases the keys held down");
+
     got.clear();
     p.startTimer(50, 1);
     const auto start = Clock::now();

@@ -205,6 +205,14 @@ void Win32Platform::consoleClose() {
 namespace vorlin {
 
 std::unique_ptr<Platform> createPlatform(const PlatformOptions& options) {
+    if (!options.audioDevice.empty() || options.listAudioDevices) {
+        // PlaySound plays on the default output only; the program must not
+        // pretend to honour a device choice (prompts could go out on the air).
+        std::fprintf(stderr,
+                     "--audio-device and --list-audio-devices: on Windows the prompts play on the default "
+                     "sound device; choose it in the Sound settings\n");
+        return nullptr;
+    }
     if (win32::ownOutputsAsked(options)) {
         return win32::createWithOwnOutputs(options);
     }

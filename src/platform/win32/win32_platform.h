@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -130,6 +131,9 @@ private:
     bool queueEnded_ = false;
     // A foreground prompt is playing: messages sent meanwhile wait their turn.
     bool speaking_ = false;
+    // Keys down in the window: a window that loses the focus gets no key up
+    // for them, so they are released when it does.
+    std::set<WPARAM> keysDown_;
 
     TextFiles files_;
 

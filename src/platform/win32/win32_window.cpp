@@ -33,7 +33,22 @@ LRESULT Win32Platform::handleMessage(HWND window, UINT message, WPARAM wParam, L
         PostMessageA(window, message, wParam, lParam);
         return 0;
     }
+    if (message == WM_KEYDOWN) {
+        keysDown_.insert(wParam);
+    } else if (message == WM_KEYUP) {
+        keysDown_.erase(wParam);
+    }
     switch (message) {
+        case WM_KILLFOCUS:
+            // Another window took the keyboard while keys were down: their
+            // releases go to that window, so they are released here, in turn
+            // after what is queued, or the panel would take every later key
+            // for auto-repeat.
+            for (WPARAM key : keysDown_) {
+                PostMessageA(window, WM_KEYUP, key, 0);
+            }
+            keysDown_.clear();
+            return DefWindowProcA(window, message, wParam, lParam);
         case WM_CLOSE:
             // The handler decides; the window stays until closeWindow.
             if (handler_) {
