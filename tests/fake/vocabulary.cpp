@@ -5,6 +5,8 @@
 #include <cctype>
 #include <fstream>
 
+#include "platform/spoken_words.h"
+
 #ifndef VORLIN_VOCABULARY_FILE
 #error "VORLIN_VOCABULARY_FILE must name prompts/vocabulary.tsv"
 #endif
@@ -34,14 +36,7 @@ std::set<std::string> readTable() {
 }  // namespace
 
 std::string vocabularyFileOf(std::string_view promptName) {
-    std::string file;
-    for (char c : promptName) {
-        file += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    if (file.find('.') == std::string::npos) {
-        file += ".wav";
-    }
-    return file;
+    return vocabularyFileOfName(promptName);
 }
 
 const std::set<std::string>& vocabularyFiles() {
