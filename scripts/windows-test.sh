@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Windows programs and tries them under Wine, end to end:
+# Builds the Windows release (scripts/release-windows.sh) and tries the
+# programs under Wine, end to end, as a Windows user gets them: from the
+# unzipped vorlin-<version>-windows-x64.zip.
+#  0. the zip holds one folder with the programs, the voice, vor-lin.cfg and
+#     README-Windows.txt;
 #  1. the backend check (files, date, sound and speech log, window messages,
 #     and COM12, opened as \\.\COM12, on a pseudo-terminal that echoes and
 #     is unplugged and plugged in again; COM13 on one that stalls);
@@ -19,7 +23,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 began=$SECONDS
 
-for tool in wine wineserver Xvfb xdotool python3 script; do
+for tool in wine wineserver Xvfb xdotool python3 script unzip; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "windows-test.sh: $tool is not installed (scripts/setup.sh installs it)" >&2
     exit 1
@@ -29,7 +33,7 @@ done
 echo "-- building the Windows programs"
 win_build=${VORLIN_WIN_BUILD:-build-win}
 linux_build=${VORLIN_BUILD:-build}
-bash scripts/windows-build.sh "$win_build" | tail -1
+VORLIN_WIN_BUILD=$win_build bash scripts/release-windows.sh | tail -n 1
 exe=$root/$win_build
 
 echo "-- the radio simulator and the voice"
@@ -69,6 +73,22 @@ fail() {
   echo "FAIL $*"
   failed=$((failed + 1))
 }
+
+# ---------------------------------------------------------------- 0. the zip
+version=$(sed -n 's/^#define VORLIN_VERSION "\(.*\)"$/\1/p' src/core/version.h)
+echo "-- 0. release/vorlin-$version-windows-x64.zip"
+unzip -q "$root/release/vorlin-$version-windows-x64.zip" -d "$tmp/unzipped"
+app=$tmp/unzipped/vorlin-$version
+missing=
+for file in vorlin.exe kestrava.exe vor-lin.cfg README-Windows.txt wave/delay.wav wave/cing.wav; do
+  [ -f "$app/$file" ] || missing="$missing $file"
+done
+if [ "$(ls "$tmp/unzipped")" = "vorlin-$version" ] && [ -z "$missing" ]; then
+  pass "the zip unpacks to vorlin-$version: $(find "$app" -type f | wc -l) files, $(find "$app/wave" -name '*.wav' | wc -l) recordings"
+else
+  fail "the zip does not unpack to vorlin-$version with every file (missing:${missing:- none}; top: $(ls "$tmp/unzipped"))"
+fi
+
 # wait_for SECONDS COMMAND...: true once the command succeeds.
 wait_for() {
   local limit=$((SECONDS + $1))
@@ -205,14 +225,14 @@ wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3
 
 panel=$tmp/panel
 mkdir "$panel"
-cp -r "$exe/wave" "$panel/wave"
+cp -r "$app/wave" "$panel/wave"
 # Line by line: com, speed, power, swr, smcorr, rptof, catcom, debug.
 printf 'com=3\r\nspeed=38400\r\npower=5\r\nswr=0\r\nsmcorr=1\r\nrptof=-1000\r\ncatcom=0\r\ndebug=1\r\n' \
   >"$panel/vor-lin.cfg"
 (
   cd "$panel"
   set +e
-  timeout 300 wine "$exe/vorlin.exe" --speech-log speech.log >stdout.txt 2>stderr.txt
+  timeout 300 wine "$app/vorlin.exe" --speech-log speech.log >stdout.txt 2>stderr.txt
   echo $? >exit-code
 ) &
 panel_runner=$!
@@ -364,11 +384,11 @@ pids+=($!)
 wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3"
 finder=$tmp/finder
 mkdir "$finder"
-cp -r "$exe/wave" "$finder/wave"
+cp -r "$app/wave" "$finder/wave"
 printf 'com=9\r\nspeed=4800\r\npower=5\r\nswr=0\r\nsmcorr=1\r\nrptof=-1000\r\ncatcom=0\r\ndebug=0\r\n' \
   >"$finder/vor-lin.cfg"
 started=$SECONDS
-if (cd "$finder" && timeout 300 wine "$exe/kestrava.exe" --speech-log speech.log >console.txt 2>stderr.txt \
+if (cd "$finder" && timeout 300 wine "$app/kestrava.exe" --speech-log speech.log >console.txt 2>stderr.txt \
     </dev/null); then
   pass "kestrava.exe ended with exit code 0 after $((SECONDS - started)) s"
 else
@@ -395,7 +415,7 @@ fi
 # q typed into kestrava's console (a terminal here) ends the scan silently.
 quit=$tmp/finder-quit
 mkdir "$quit"
-cp -r "$exe/wave" "$quit/wave"
+cp -r "$app/wave" "$quit/wave"
 cp "$finder/vor-lin.cfg" "$quit/before.cfg"
 cp "$finder/vor-lin.cfg" "$quit/vor-lin.cfg"
 (
@@ -405,7 +425,7 @@ cp "$finder/vor-lin.cfg" "$quit/vor-lin.cfg"
 ) | (
   cd "$quit"
   set +e
-  timeout 120 script -qfec "wine '$exe/kestrava.exe' --speech-log speech.log" /dev/null >console.txt 2>&1
+  timeout 120 script -qfec "wine '$app/kestrava.exe' --speech-log speech.log" /dev/null >console.txt 2>&1
   echo $? >exit-code
 )
 if [ "$(cat "$quit/exit-code")" = "0" ]; then
