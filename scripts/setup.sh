@@ -23,9 +23,6 @@ packages=(
   # sharing the radio: a serial server and a pseudo-terminal maker for the remote
   # radio test, and the Debian package and Windows zip tools
   ser2net socat dpkg-dev file zip unzip
-  # sharing the radio: a serial server and a pseudo-terminal maker for the remote
-  # radio test, and the Debian package and Windows zip tools
-  ser2net socat dpkg-dev file zip unzip
   # the operator's own speech and braille (--speech, --braille): the client
   # libraries, and for their end-to-end tests a private speech-dispatcher
   # with espeak-ng and a brltty daemon with its virtual braille driver
