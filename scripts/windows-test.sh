@@ -439,6 +439,14 @@ else
   fail "kestrava.exe did not end after q (exit code $(cat "$quit/exit-code"))"
 fi
 
+echo "-- own speech: NVDA's controller client (a stand-in) and SAPI's fall-back"
+if env -u WINEPREFIX bash tests/win32/own_speech_wine.sh "$exe" >"$tmp/own-speech.txt" 2>&1; then
+  pass "own speech under Wine: $(tail -n 1 "$tmp/own-speech.txt")"
+else
+  fail "own speech under Wine:"
+  sed 's/^/     /' "$tmp/own-speech.txt"
+fi
+
 echo "-- Wine part took $((SECONDS - began)) s in all"
 if [ $failed -ne 0 ]; then
   echo "windows-test.sh: $failed check(s) failed"
