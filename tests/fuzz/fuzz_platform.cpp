@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -193,7 +194,8 @@ void checkState(const PanelState& s, bool records) {
 }
 
 const std::string& scratchFolder() {
-    static const std::string folder = [] {
+    // Never destroyed: the exit handler below still needs the name.
+    static const std::string* const folder = [] {
         const char* base = std::getenv("TMPDIR");
         std::string pattern =
             std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vorlin-fuzz-XXXXXX";
@@ -205,9 +207,14 @@ const std::string& scratchFolder() {
         if (::mkdtemp(name.data()) == nullptr) {
             fail("no scratch folder", pattern);
         }
-        return std::string(name.data());
+        // Removed when the fuzzer ends normally; a crash leaves it for a look.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratchFolder(), ignored);
+        });
+        return new std::string(name.data());
     }();
-    return folder;
+    return *folder;
 }
 
 std::string Input::bytes(std::size_t n) {
