@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -144,6 +145,62 @@ TEST_F(SoundTest, ForegroundPromptsTakeTheirLengthOthersReturnAtOnce) {
         EXPECT_GE(msSince(start), 260);
         EXPECT_LT(msSince(start), 800) << "the help prompt was cut off";
     }
+}
+
+// A recording whose header lies: a "data" chunk that claims far more than
+// the file holds, or a rate no recording has.
+std::string damagedWav(std::uint32_t rate, std::uint32_t claimedDataBytes, std::uint32_t dataBytes) {
+    std::string out;
+    auto u32 = [&out](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        }
+    };
+    auto u16 = [&out](std::uint16_t v) {
+        out.push_back(static_cast<char>(v & 0xFF));
+        out.push_back(static_cast<char>(v >> 8));
+    };
+    out += "RIFF";
+    u32(36 + claimedDataBytes);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(claimedDataBytes);
+    out.append(dataBytes, '\0');
+    return out;
+}
+
+TEST_F(SoundTest, ARecordingWithADamagedHeaderNeitherTakesMemoryNorHoldsTheProgram) {
+    withoutDevice();
+    // Room for the program but not for what the damaged header claims.
+    rlimit before{};
+    ::getrlimit(RLIMIT_AS, &before);
+    rlimit limited = before;
+    limited.rlim_cur = std::min<rlim_t>(before.rlim_cur, rlim_t{1} << 31);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
+
+    // 100 ms of 8 kHz sound whose header claims 3.5 GB: it plays what it holds.
+    ScratchDir::writeFile("wave/claims.wav", damagedWav(8000, 3'500'000'000u, 1600));
+    // 400 bytes at 1 Hz would be 200 s of sound: no prompt is that long.
+    ScratchDir::writeFile("wave/slow.wav", damagedWav(1, 400, 400));
+    PromptSound sound("");
+    auto start = Clock::now();
+    sound.play("wave\\claims", false);
+    const long long claimed = msSince(start);
+    start = Clock::now();
+    sound.play("wave\\slow", false);
+    const long long slow = msSince(start);
+    ::setrlimit(RLIMIT_AS, &before);
+
+    EXPECT_GE(claimed, 80) << "the part of the recording the file holds is played";
+    EXPECT_LT(claimed, 800);
+    EXPECT_LT(slow, 250) << "a recording of a nonsense rate is refused";
 }
 
 TEST_F(SoundTest, ConsecutivePromptsFollowEachOtherWithoutAGap) {

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/posix/prompt_files.h"
 
@@ -38,6 +40,72 @@ std::uint32_t durationOf(std::uint32_t bytes, std::uint32_t bytesPerSecond) {
 
 std::uint32_t bytesPerSecondOf(const SDL_AudioSpec& audio) {
     return static_cast<std::uint32_t>(audio.freq) * audio.channels * (SDL_AUDIO_BITSIZE(audio.format) / 8);
+}
+
+// A recording longer than this is no prompt: a header with a nonsense rate
+// would otherwise make one prompt hold the panel for hours.
+constexpr std::uint32_t kLongestPromptMs = 10 * 60 * 1000;
+// No recording is made at fewer samples a second than this.
+constexpr int kLowestRate = 1000;
+// The largest file read as a recording (ten minutes of 48 kHz stereo 16-bit
+// is 110 MB).
+constexpr long kLargestWaveBytes = 128L * 1024 * 1024;
+
+// Loads a WAV file through SDL from a copy in memory whose "data" chunk
+// claims no more than the file holds: SDL allocates what the header claims,
+// so a damaged header of a few bytes could ask for gigabytes.
+Uint8* loadWave(const std::string& file, SDL_AudioSpec& audio, Uint32& length) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr) {
+        return nullptr;
+    }
+    std::vector<unsigned char> bytes;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        size = std::ftell(f);
+    }
+    std::rewind(f);
+    if (size >= 12 && size <= kLargestWaveBytes) {
+        bytes.resize(static_cast<std::size_t>(size));
+        if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+            bytes.clear();
+        }
+    }
+    std::fclose(f);
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    const auto le32 = [&bytes](std::size_t at) {
+        return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+               static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+               static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    };
+    // Every chunk size is held to what follows it in the file.
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::uint64_t available = bytes.size() - (at + 8);
+        std::uint64_t chunk = le32(at + 4);
+        if (chunk > available) {
+            chunk = available;
+            for (int i = 0; i < 4; ++i) {
+                bytes[at + 4 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(chunk >> (8 * i));
+            }
+        }
+        at += 8 + static_cast<std::size_t>(chunk) + static_cast<std::size_t>(chunk & 1);
+    }
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (source == nullptr) {
+        return nullptr;
+    }
+    Uint8* data = nullptr;
+    if (SDL_LoadWAV_RW(source, 1, &audio, &data, &length) == nullptr) {
+        return nullptr;
+    }
+    if (audio.freq < kLowestRate || durationOf(length, bytesPerSecondOf(audio)) > kLongestPromptMs) {
+        SDL_FreeWAV(data);
+        return nullptr;
+    }
+    return data;
 }
 
 }  // namespace
@@ -268,9 +336,9 @@ const PromptSound::Clip* PromptSound::clipFor(const std::string& file) {
         clips_.erase(cached);
     }
     SDL_AudioSpec audio{};
-    Uint8* data = nullptr;
     Uint32 length = 0;
-    if (SDL_LoadWAV(file.c_str(), &audio, &data, &length) == nullptr) {
+    Uint8* data = loadWave(file, audio, length);
+    if (data == nullptr) {
         return nullptr;
     }
     Clip clip;
