@@ -20,6 +20,9 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 echo "== Debian package: built, installed, run from an empty folder, removed"
 bash scripts/package-test.sh build
 
+echo "== fuzz targets, 15 s each (clang and libFuzzer)"
+bash scripts/fuzz.sh 15
+
 echo "== sanitizer build of the unit tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVORLIN_SANITIZE=ON -DVORLIN_BACKEND=none
 cmake --build build-asan -j"$jobs"
