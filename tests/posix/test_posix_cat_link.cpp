@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -150,6 +152,18 @@ TEST_F(CatLinkTest, CommandsAndAnswersPassAndTheCatProgramMayCloseAndOpenAgain) 
     ports.readReturnsAtOnce(kCatLinkPort);
     again.send("IF;");
     EXPECT_EQ(receiveOnPort(ports, 3), "IF;");
+}
+
+TEST_F(CatLinkTest, OpensWhileAnotherProgramLocksItsOwnPseudoTerminal) {
+    // Another panel's pass-through pair, or any program's pseudo-terminal,
+    // holding a lock on its near side (all of them are the file /dev/ptmx).
+    const int other = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(catLink().start("cat"));
+    SerialPorts ports;
+    EXPECT_EQ(ports.open(kCatLinkPort, 38400), 1);
+    ::close(other);
 }
 
 TEST_F(CatLinkTest, TheFarSideIsRawSoCommandsAreNotEchoedOrChanged) {

@@ -170,9 +170,14 @@ int SerialPorts::openDevice(int port, Slot& settings) {
     lowerDtrRts(fd);
     // Not shared: TIOCEXCL keeps other users' opens out, the lock keeps out a
     // second open of the same device by this user (root passes TIOCEXCL).
+    // The panel's own pass-through pair needs neither, and cannot take the
+    // lock: every pseudo-terminal's near side is the one file /dev/ptmx, so
+    // a second panel's pair (or any program's) would hold it.
+    const bool ownPair = !catLinkDevicePath(port).empty();
     termios tio{};
     const bool ok =
-        ::tcgetattr(fd, &tio) == 0 && ::ioctl(fd, TIOCEXCL) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::tcgetattr(fd, &tio) == 0 &&
+        (ownPair || (::ioctl(fd, TIOCEXCL) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)) &&
         configure(fd, settings.baudRate, settings.dataBits, settings.parity, settings.stopBitCode);
     if (!ok) {
         ::close(fd);
