@@ -24,6 +24,8 @@ using Clock = std::chrono::steady_clock;
 // A queued prompt that has not drained this long after its own length
 // means a stalled device; it is then cut off rather than hang the program.
 constexpr std::uint32_t kStallMarginMs = 1000;
+// How long the device's first buffer waits for the prompt it was opened for.
+constexpr int kFirstPromptWaitMs = 100;
 
 bool isRegularFile(const std::string& file) {
     struct stat info {};
@@ -215,8 +217,18 @@ void PromptSound::fill(void* self, std::uint8_t* stream, int length) {
 // silence when there are none.
 void PromptSound::fill(std::uint8_t* stream, std::size_t length) {
     std::size_t filled = 0;
+    std::uint8_t silence = 0;
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        // The device was opened for a prompt that is being queued right now.
+        // Its first buffer must carry that prompt: a sound server that is
+        // handed silence first may not ask for more for a second or more.
+        if (firstBuffer_ && queue_.empty()) {
+            queued_.wait_for(lock, std::chrono::milliseconds(kFirstPromptWaitMs),
+                             [this] { return !queue_.empty(); });
+        }
+        firstBuffer_ = false;
+        silence = deviceSilence_;
         while (filled < length && !queue_.empty()) {
             Queued& next = queue_.front();
             if (next.offset == 0) {
@@ -245,7 +257,7 @@ void PromptSound::fill(std::uint8_t* stream, std::size_t length) {
         }
     }
     if (filled < length) {
-        std::memset(stream + filled, deviceSilence_, length - filled);
+        std::memset(stream + filled, silence, length - filled);
     }
     taken_.notify_all();
 }
@@ -268,9 +280,28 @@ bool PromptSound::openDevice() {
     want.samples = 256;
     want.callback = &PromptSound::fill;
     want.userdata = this;
+    {
+        // Set before the device opens: its thread may ask for the first
+        // buffer at once.
+        const std::lock_guard<std::mutex> lock(mutex_);
+        queue_.clear();
+        gapOpen_ = false;
+        silentBytes_ = 0;
+        startedAfterSilenceBytes_ = -1;
+        firstSinceOpen_ = true;
+        firstBuffer_ = true;
+        emptiedAt_ = Clock::now();
+    }
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0, &want, &have,
                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    // A device opens paused, and a paused device is handed silence, after
+    // which a sound server may wait a second or more before it asks for the
+    // next buffer. Unpaused at once, the first buffer comes from fill, which
+    // waits for the prompt about to be queued.
+    if (device_ != 0) {
+        SDL_PauseAudioDevice(device_, 0);
+    }
     deviceFailed_ = device_ == 0;
     if (device_ == 0) {
         return false;
@@ -281,16 +312,10 @@ bool PromptSound::openDevice() {
     deviceFormat_ = have.format;
     deviceChannels_ = have.channels;
     deviceRate_ = have.freq;
-    deviceSilence_ = have.silence;
     deviceBytesPerSecond_ = bytesPerSecondOf(have);
     deviceBufferBytes_ = have.size;
     const std::lock_guard<std::mutex> lock(mutex_);
-    queue_.clear();
-    gapOpen_ = false;
-    silentBytes_ = 0;
-    startedAfterSilenceBytes_ = -1;
-    firstSinceOpen_ = true;
-    emptiedAt_ = Clock::now();
+    deviceSilence_ = have.silence;
     return true;
 }
 
@@ -455,12 +480,10 @@ void PromptSound::play(const std::string& path, bool background) {
         // which any prompt ends.
         std::erase_if(queue_, [](const Queued& q) { return q.background; });
         queue_.push_back(Queued{clip, 0, id, background});
+        queued_.notify_all();
         if (!background && drained_ != Clock::time_point{} && !opened) {
             lastGap_ = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - drained_);
         }
-    }
-    if (opened) {
-        SDL_PauseAudioDevice(device_, 0);
     }
     if (!background) {
         waitUntilTaken(id, clip->durationMs, asked, opened, path);

@@ -112,6 +112,9 @@ private:
     // Shared with the audio thread.
     std::mutex mutex_;
     std::condition_variable taken_;
+    // Signalled when a prompt is queued: the first buffer after the device
+    // opens waits for it.
+    std::condition_variable queued_;
     std::deque<Queued> queue_;
     Clock::time_point emptiedAt_{};
     bool gapOpen_ = false;           // the queue ran empty after a prompt
@@ -119,6 +122,7 @@ private:
     std::uint64_t startedId_ = 0;    // the last prompt the device began to take
     Clock::time_point startedAt_{};
     bool firstSinceOpen_ = true;
+    bool firstBuffer_ = false;                    // the device has not yet asked for a buffer since it opened
     std::int64_t startedAfterSilenceBytes_ = -1;  // -1: the first prompt since the device opened
 
     bool startAudio();
