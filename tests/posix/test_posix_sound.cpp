@@ -150,30 +150,7 @@ TEST_F(SoundTest, ForegroundPromptsTakeTheirLengthOthersReturnAtOnce) {
 // A recording whose header lies: a "data" chunk that claims far more than
 // the file holds, or a rate no recording has.
 std::string damagedWav(std::uint32_t rate, std::uint32_t claimedDataBytes, std::uint32_t dataBytes) {
-    std::string out;
-    auto u32 = [&out](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-        }
-    };
-    auto u16 = [&out](std::uint16_t v) {
-        out.push_back(static_cast<char>(v & 0xFF));
-        out.push_back(static_cast<char>(v >> 8));
-    };
-    out += "RIFF";
-    u32(36 + claimedDataBytes);
-    out += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out += "data";
-    u32(claimedDataBytes);
-    out.append(dataBytes, '\0');
-    return out;
+    return testing::wavHeader(rate, claimedDataBytes) + std::string(dataBytes, '\0');
 }
 
 TEST_F(SoundTest, ARecordingWithADamagedHeaderNeitherTakesMemoryNorHoldsTheProgram) {
