@@ -308,11 +308,13 @@ read -r k_med k_p99 kb_med kb_p99 <<<"$keys"
 row "arrow key to first CAT byte, $presses presses: median / p99" "$k_med / $k_p99 ms"
 row "  of which after the X server handed the key on" "$kb_med / $kb_p99 ms"
 if [ -n "$PULSE_PID" ] && [ -s "$WORK/prompts.tsv" ]; then
-    # name, opened, start latency us, program gap us, silence before it us;
+    # name, opened, start latency us, program gap us, silence before it us,
+    # went to a second device (the first did not start);
     # F1 says "preamp" and then "on" or "off": the gap is the one before the second word.
+    restarts=$(awk -F'\t' '$2 == 1 && $6 == 1' "$WORK/prompts.tsv" | wc -l)
     row "first prompt after a silence, to its first sample: median / max" \
         "$(awk -F'\t' '$2 == 1 && $3 >= 0 { print $3 / 1000 }' "$WORK/prompts.tsv" | sort -n |
-            awk '{ v[NR] = $1 } END { if (NR) printf "%.1f / %.1f ms (%d prompts)", v[int((NR + 1) / 2)], v[NR], NR; else print "n/a" }')"
+            awk -v r="$restarts" '{ v[NR] = $1 } END { if (NR) printf "%.1f / %.1f ms (%d prompts, %d on a second device)", v[int((NR + 1) / 2)], v[NR], NR, r; else print "n/a" }')"
     row "gap inside a phrase, program: median / max" \
         "$(awk -F'\t' '($1 == "on" || $1 == "off") && $4 >= 0 { print $4 / 1000 }' "$WORK/prompts.tsv" | sort -n |
             awk '{ v[NR] = $1 } END { if (NR) printf "%.3f / %.3f ms", v[int((NR + 1) / 2)], v[NR]; else print "n/a" }')"

@@ -214,6 +214,50 @@ TEST_F(SerialPortTest, ReadReturnsAtOnceWithWhatHasArrived) {
     EXPECT_LT(msSince(start), 300) << "not the 1275 ms of a timed read";
 }
 
+// Counting what waits takes the bytes off the line; the reads after it hand
+// them on in order, with whatever arrived later, whatever the read mode.
+TEST_F(SerialPortTest, BytesCountedAsWaitingAreTheBytesReadNext) {
+    PtyRadio radio(4);
+    ASSERT_EQ(ports.open(4, 38400), 1);
+    ports.readReturnsAtOnce(4);
+    std::string buffer;
+    radio.send("FA00014074000;");
+    settle();
+    EXPECT_EQ(ports.bytesWaiting(4), 14);
+    radio.send("BG05;");
+    settle();
+    EXPECT_EQ(ports.read(4, buffer, 5), 5);
+    EXPECT_EQ(buffer, "FA000");
+    EXPECT_EQ(ports.read(4, buffer, 255), 9);
+    EXPECT_EQ(buffer, "14074000;");
+    EXPECT_EQ(ports.bytesWaiting(4), 5);
+    EXPECT_EQ(ports.read(4, buffer, 255), 5);
+    EXPECT_EQ(buffer, "BG05;") << "what arrived after the count comes next";
+    EXPECT_EQ(ports.bytesWaiting(4), 0);
+    EXPECT_EQ(ports.read(4, buffer, 255), 0);
+
+    // A timed read starts with the counted bytes and goes on reading the line.
+    PtyRadio timed(5);
+    ASSERT_EQ(ports.open(5, 38400), 1);
+    timed.send("FA;");
+    settle();
+    EXPECT_EQ(ports.bytesWaiting(5), 3);
+    timed.send("BG;");
+    settle();
+    EXPECT_EQ(ports.read(5, buffer, 6), 6);
+    EXPECT_EQ(buffer, "FA;BG;");
+
+    // What arrived before the far side hung up is still handed on; the
+    // hang-up shows at the read after it.
+    timed.send("SW;");
+    settle();
+    EXPECT_EQ(ports.bytesWaiting(5), 3);
+    timed.hangUp();
+    EXPECT_EQ(ports.read(5, buffer, 3), 3) << "what was counted was there before the hang-up";
+    EXPECT_EQ(buffer, "SW;");
+    EXPECT_EQ(ports.read(5, buffer, 3), 0) << "hung up: nothing more";
+}
+
 // After open, reads time out like a Windows port with an interval of
 // 1000 ms, 5 ms per requested byte and no constant.
 TEST_F(SerialPortTest, TimedReadEndsAtMaximumOrPerByteTotalOrInterval) {

@@ -7,7 +7,8 @@
 #include <X11/Xlib.h>
 #endif
 #include <errno.h>
-#include <poll.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -289,15 +290,23 @@ bool MainWindow::open(int x, int y, int width, int height, const std::string& ti
     textX_ = 0;
     textY_ = 0;
     catchCloseSignals();
-    xDisplay_ = nullptr;
-    xConnection_ = -1;
+    stopWaitingOnX11();
 #ifdef VORLIN_HAVE_XLIB
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
         info.info.x11.display != nullptr) {
-        xDisplay_ = info.info.x11.display;
-        xConnection_ = ConnectionNumber(info.info.x11.display);
+        epoll_event connection{};
+        connection.events = EPOLLIN;
+        xWaitSet_ = ::epoll_create1(EPOLL_CLOEXEC);
+        connection.data.fd = ConnectionNumber(info.info.x11.display);
+        if (xWaitSet_ >= 0 && ::epoll_ctl(xWaitSet_, EPOLL_CTL_ADD, connection.data.fd, &connection) == 0) {
+            xDisplay_ = info.info.x11.display;
+            xConnection_ = connection.data.fd;
+        } else {
+            // SDL's own wait still works, at a few more calls a tick.
+            stopWaitingOnX11();
+        }
     }
 #endif
     dirty_ = true;
@@ -334,8 +343,7 @@ void MainWindow::close() {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
     }
-    xDisplay_ = nullptr;
-    xConnection_ = -1;
+    stopWaitingOnX11();
     for (auto& [key, font] : fonts_) {
         TTF_CloseFont(font);
     }
@@ -348,6 +356,15 @@ void MainWindow::close() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoUp_ = false;
     }
+}
+
+void MainWindow::stopWaitingOnX11() {
+    if (xWaitSet_ >= 0) {
+        ::close(xWaitSet_);
+        xWaitSet_ = -1;
+    }
+    xDisplay_ = nullptr;
+    xConnection_ = -1;
 }
 
 void MainWindow::present() {
@@ -445,7 +462,10 @@ Uint32 MainWindow::millisecondsToNextTick(Uint32 limitMs) const {
 // One tick for every timer whose time has come, however many periods passed
 // while the program was busy.
 void MainWindow::deliverDueTicks() {
+    // The list's storage is kept from tick to tick (no allocation per tick).
     std::vector<int> due;
+    due.swap(dueTicks_);
+    due.clear();
     const Uint64 now = SDL_GetTicks64();
     for (auto& [id, timer] : timers_) {
         if (timer.nextDue <= now) {
@@ -459,6 +479,7 @@ void MainWindow::deliverDueTicks() {
             handler_(kWmTimer, id);
         }
     }
+    dueTicks_.swap(due);
 }
 
 void MainWindow::deliver(const SDL_Event& event) {
@@ -530,18 +551,18 @@ void MainWindow::waitOnX11Connection(std::vector<SDL_Event>& batch) {
         if (wait == 0) {
             return;
         }
-        pollfd connection{xConnection_, POLLIN, 0};
-        const int ready = ::poll(&connection, 1, static_cast<int>(wait));
+        epoll_event connection{};
+        const int ready = ::epoll_wait(xWaitSet_, &connection, 1, static_cast<int>(wait));
         if (ready > 0) {
-            if ((connection.revents & (POLLHUP | POLLERR)) != 0) {
+            if ((connection.events & (EPOLLHUP | EPOLLERR)) != 0) {
                 // The display is gone: SDL's wait reports it from here on.
-                xConnection_ = -1;
+                stopWaitingOnX11();
                 waitThroughSdl(batch);
                 return;
             }
             SDL_PumpEvents();
         } else if (ready < 0 && errno != EINTR) {
-            xConnection_ = -1;
+            stopWaitingOnX11();
             waitThroughSdl(batch);
             return;
         }

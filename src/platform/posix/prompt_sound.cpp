@@ -26,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kStallMarginMs = 1000;
 // How long the device's first buffer waits for the prompt it was opened for.
 constexpr int kFirstPromptWaitMs = 100;
+// A device that has not asked for its first buffer this long after its
+// prompt was queued is given up on and another one opened (see restartDevice).
+constexpr int kDeviceStartMs = 10;
 
 bool isRegularFile(const std::string& file) {
     struct stat info {};
@@ -209,17 +212,28 @@ std::vector<std::string> PromptSound::deviceNames() {
     return names;
 }
 
-void PromptSound::fill(void* self, std::uint8_t* stream, int length) {
-    static_cast<PromptSound*>(self)->fill(stream, static_cast<std::size_t>(length));
+void PromptSound::fill(void* link, std::uint8_t* stream, int length) {
+    const auto* deviceLink = static_cast<const DeviceLink*>(link);
+    deviceLink->owner->fill(*deviceLink, stream, static_cast<std::size_t>(length));
 }
 
 // On the audio thread: hands the device the queued prompts back to back and
 // silence when there are none.
-void PromptSound::fill(std::uint8_t* stream, std::size_t length) {
+void PromptSound::fill(const DeviceLink& link, std::uint8_t* stream, std::size_t length) {
     std::size_t filled = 0;
     std::uint8_t silence = 0;
     {
         std::unique_lock<std::mutex> lock(mutex_);
+        silence = deviceSilence_;
+        if (!link.live) {
+            lock.unlock();
+            std::memset(stream, silence, length);
+            return;
+        }
+        if (!deviceAsked_) {
+            deviceAsked_ = true;
+            taken_.notify_all();
+        }
         // The device was opened for a prompt that is being queued right now.
         // Its first buffer must carry that prompt: a sound server that is
         // handed silence first may not ask for more for a second or more.
@@ -228,7 +242,6 @@ void PromptSound::fill(std::uint8_t* stream, std::size_t length) {
                              [this] { return !queue_.empty(); });
         }
         firstBuffer_ = false;
-        silence = deviceSilence_;
         while (filled < length && !queue_.empty()) {
             Queued& next = queue_.front();
             if (next.offset == 0) {
@@ -278,8 +291,10 @@ bool PromptSound::openDevice() {
     // last full buffer so that the next word is queued without a gap, ends
     // at most two buffers before its length.
     want.samples = 256;
+    auto link = std::make_unique<DeviceLink>();
+    link->owner = this;
     want.callback = &PromptSound::fill;
-    want.userdata = this;
+    want.userdata = link.get();
     {
         // Set before the device opens: its thread may ask for the first
         // buffer at once.
@@ -290,6 +305,7 @@ bool PromptSound::openDevice() {
         startedAfterSilenceBytes_ = -1;
         firstSinceOpen_ = true;
         firstBuffer_ = true;
+        deviceAsked_ = false;
         emptiedAt_ = Clock::now();
     }
     SDL_AudioSpec have{};
@@ -306,6 +322,7 @@ bool PromptSound::openDevice() {
     if (device_ == 0) {
         return false;
     }
+    deviceLink_ = std::move(link);
     if (have.format != deviceFormat_ || have.channels != deviceChannels_ || have.freq != deviceRate_) {
         clips_.clear();
     }
@@ -319,11 +336,58 @@ bool PromptSound::openDevice() {
     return true;
 }
 
+bool PromptSound::deviceStarted() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return taken_.wait_for(lock, std::chrono::milliseconds(kDeviceStartMs), [this] { return deviceAsked_; });
+}
+
+// SDL opens a device paused and starts its thread at once; a thread that
+// comes round before the device is unpaused hands the sound server a buffer
+// of silence, and a sound server that had been idle may then not ask for the
+// next buffer for a second or more: the first word after a silence would
+// start that late. Such a device is left to its silence until it is closed
+// with the next one, and the prompt goes to a new device.
+const PromptSound::Clip* PromptSound::restartDevice(const std::string& file, const Queued& prompt) {
+    OpenDevice stuck{device_, std::move(deviceLink_)};
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stuck.link->live = false;
+    }
+    device_ = 0;
+    if (!openDevice()) {
+        // No second device: the prompt waits for the first one after all.
+        device_ = stuck.id;
+        deviceLink_ = std::move(stuck.link);
+        deviceFailed_ = false;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        deviceLink_->live = true;
+        queue_.push_back(prompt);
+        queued_.notify_all();
+        return prompt.clip;
+    }
+    givenUp_.push_back(std::move(stuck));
+    const Clip* clip = clipFor(file);
+    if (clip == nullptr || clip->bytes.empty()) {
+        return nullptr;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(Queued{clip, 0, prompt.id, prompt.background});
+    queued_.notify_all();
+    return clip;
+}
+
 void PromptSound::closeDevice() {
+    // Closing waits for the device's thread to end, so its link is no
+    // longer in use afterwards.
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);
         device_ = 0;
     }
+    deviceLink_.reset();
+    for (OpenDevice& d : givenUp_) {
+        SDL_CloseAudioDevice(d.id);
+    }
+    givenUp_.clear();
 }
 
 int PromptSound::releaseWhenQuiet() {
@@ -436,9 +500,10 @@ void PromptSound::waitUntilTaken(std::uint64_t id, std::uint32_t durationMs, Clo
     }
     lock.unlock();
     if (timesLog_ != nullptr) {
-        std::fprintf(timesLog_, "%s\t%d\t%lld\t%lld\t%lld\n", promptNameOf(path).c_str(), opened ? 1 : 0,
+        std::fprintf(timesLog_, "%s\t%d\t%lld\t%lld\t%lld\t%d\n", promptNameOf(path).c_str(), opened ? 1 : 0,
                      static_cast<long long>(lastStartLatency_.count()),
-                     static_cast<long long>(lastGap_.count()), static_cast<long long>(lastSoundGap_.count()));
+                     static_cast<long long>(lastGap_.count()), static_cast<long long>(lastSoundGap_.count()),
+                     restarted_ ? 1 : 0);
         std::fflush(timesLog_);
     }
 }
@@ -483,6 +548,13 @@ void PromptSound::play(const std::string& path, bool background) {
         queued_.notify_all();
         if (!background && drained_ != Clock::time_point{} && !opened) {
             lastGap_ = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - drained_);
+        }
+    }
+    restarted_ = opened && !deviceStarted();
+    if (restarted_) {
+        clip = restartDevice(file, Queued{clip, 0, id, background});
+        if (clip == nullptr) {
+            return;
         }
     }
     if (!background) {

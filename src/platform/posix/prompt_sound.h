@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -86,6 +87,18 @@ private:
         bool background = false;
     };
 
+    // What an open device's thread is handed with each buffer it asks for.
+    // A device given up on (see restartDevice) is no longer live: until it is
+    // closed it is handed silence, never the queue.
+    struct DeviceLink {
+        PromptSound* owner = nullptr;
+        bool live = true;  // guarded by mutex_
+    };
+    struct OpenDevice {
+        std::uint32_t id = 0;
+        std::unique_ptr<DeviceLink> link;
+    };
+
     std::string logPath_;
     std::FILE* log_ = nullptr;
     std::FILE* timesLog_ = nullptr;
@@ -96,6 +109,8 @@ private:
     bool audioUp_ = false;
     bool deviceFailed_ = false;
     std::uint32_t device_ = 0;
+    std::unique_ptr<DeviceLink> deviceLink_;
+    std::vector<OpenDevice> givenUp_;  // closed with the device
     int deviceFormat_ = 0;
     int deviceChannels_ = 0;
     int deviceRate_ = 0;
@@ -108,6 +123,7 @@ private:
     std::chrono::microseconds lastGap_{-1};
     std::chrono::microseconds lastSoundGap_{-1};
     std::chrono::microseconds lastStartLatency_{-1};
+    bool restarted_ = false;  // the last prompt went to a second device
 
     // Shared with the audio thread.
     std::mutex mutex_;
@@ -123,13 +139,20 @@ private:
     Clock::time_point startedAt_{};
     bool firstSinceOpen_ = true;
     bool firstBuffer_ = false;                    // the device has not yet asked for a buffer since it opened
+    bool deviceAsked_ = false;                    // the device has asked for a buffer since it opened
     std::int64_t startedAfterSilenceBytes_ = -1;  // -1: the first prompt since the device opened
 
     bool startAudio();
     bool openDevice();
+    // True once the device opened for a prompt has asked for its first
+    // buffer (waiting at most kDeviceStartMs).
+    bool deviceStarted();
+    // Gives up on a device that did not start, opens another one and queues
+    // the prompt again; the prompt's clip for the new device, or null.
+    const Clip* restartDevice(const std::string& file, const Queued& prompt);
     void closeDevice();
-    static void fill(void* self, std::uint8_t* stream, int length);
-    void fill(std::uint8_t* stream, std::size_t length);
+    static void fill(void* link, std::uint8_t* stream, int length);
+    void fill(const DeviceLink& link, std::uint8_t* stream, std::size_t length);
     void endBackgroundPrompt();
     void writeLog(const std::string& path, bool background);
     const Clip* clipFor(const std::string& file);

@@ -255,6 +255,7 @@ void SerialPorts::lose(int port) {
         slot.fd = -1;
         report(port, "hung up or its device went away; trying to open it again once a second");
     }
+    slot.waiting.clear();
     slot.nextReopen = Clock::now() + std::chrono::milliseconds(kReopenMs);
 }
 
@@ -263,19 +264,15 @@ int SerialPorts::bytesWaiting(int port) {
     if (slot == nullptr) {
         return 0;
     }
-    int count = 0;
-    if (::ioctl(slot->fd, FIONREAD, &count) != 0) {
+    // What has arrived is read here rather than counted: the read that
+    // follows takes it from the slot, so asking whether an answer came and
+    // taking it costs one system call, which the status poll does 20 times a
+    // second. A device with nothing waiting answers the read with EAGAIN.
+    if (slot->waiting.empty() && !readAvailable(slot->fd, slot->waiting, kReadAhead)) {
         lose(port);
         return 0;
     }
-    if (count > 0) {
-        return count;
-    }
-    pollfd p{slot->fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        lose(port);
-    }
-    return 0;
+    return static_cast<int>(slot->waiting.size());
 }
 
 bool SerialPorts::readAvailable(int fd, std::string& buffer, int maximum) {
@@ -319,6 +316,14 @@ int SerialPorts::read(int port, std::string& buffer, int maximum) {
     if (maximum <= 0) {
         return 0;
     }
+    if (!slot->waiting.empty()) {
+        const std::size_t taken = std::min<std::size_t>(slot->waiting.size(), maximum);
+        buffer.assign(slot->waiting, 0, taken);
+        slot->waiting.erase(0, taken);
+        if (slot->readsAtOnce || static_cast<int>(buffer.size()) >= maximum) {
+            return static_cast<int>(buffer.size());
+        }
+    }
     const int fd = slot->fd;
     if (slot->readsAtOnce) {
         if (!readAvailable(fd, buffer, maximum)) {
@@ -331,7 +336,7 @@ int SerialPorts::read(int port, std::string& buffer, int maximum) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point total =
         start + std::chrono::milliseconds(kPerByteMs * static_cast<long>(maximum));
-    Clock::time_point lastByte{};
+    Clock::time_point lastByte = buffer.empty() ? Clock::time_point{} : start;
     for (;;) {
         const std::size_t before = buffer.size();
         const bool alive = readAvailable(fd, buffer, maximum);

@@ -43,6 +43,9 @@ public:
     // After that the port counts as stalled: writes are dropped at once until
     // the far side takes bytes again.
     static constexpr int kWriteStallMs = 2000;
+    // Most bytes bytesWaiting takes from the device at once (a terminal's
+    // input queue holds 4096).
+    static constexpr int kReadAhead = 4096;
     // Shortest time between two tries to open a lost port again.
     static constexpr int kReopenMs = 1000;
 
@@ -62,6 +65,8 @@ private:
         int stopBitCode = 1;
         bool stalled = false;
         Clock::time_point nextReopen{};
+        // Bytes taken from the device by bytesWaiting and not yet read.
+        std::string waiting;
     };
     std::array<Slot, 257> slots_{};
 
