@@ -522,7 +522,7 @@ Uint32 MainWindow::millisecondsToWait() {
     return millisecondsToNextTick(limit);
 }
 
-// Waits on the X connection with poll: a tick that is due wakes the loop
+// Waits on the X connection with epoll: a tick that is due wakes the loop
 // once, and SDL reads the connection only when the server has sent
 // something. (SDL's own wait looks for X events on every wake-up, a dozen
 // failed reads a tick.)
