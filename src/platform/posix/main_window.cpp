@@ -7,8 +7,7 @@
 #include <X11/Xlib.h>
 #endif
 #include <errno.h>
-#include <sys/epoll.h>
-#include <unistd.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <csignal>
@@ -290,23 +289,15 @@ bool MainWindow::open(int x, int y, int width, int height, const std::string& ti
     textX_ = 0;
     textY_ = 0;
     catchCloseSignals();
-    stopWaitingOnX11();
+    xDisplay_ = nullptr;
+    xConnection_ = -1;
 #ifdef VORLIN_HAVE_XLIB
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
         info.info.x11.display != nullptr) {
-        epoll_event connection{};
-        connection.events = EPOLLIN;
-        xWaitSet_ = ::epoll_create1(EPOLL_CLOEXEC);
-        connection.data.fd = ConnectionNumber(info.info.x11.display);
-        if (xWaitSet_ >= 0 && ::epoll_ctl(xWaitSet_, EPOLL_CTL_ADD, connection.data.fd, &connection) == 0) {
-            xDisplay_ = info.info.x11.display;
-            xConnection_ = connection.data.fd;
-        } else {
-            // SDL's own wait still works, at a few more calls a tick.
-            stopWaitingOnX11();
-        }
+        xDisplay_ = info.info.x11.display;
+        xConnection_ = ConnectionNumber(info.info.x11.display);
     }
 #endif
     dirty_ = true;
@@ -343,7 +334,8 @@ void MainWindow::close() {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
     }
-    stopWaitingOnX11();
+    xDisplay_ = nullptr;
+    xConnection_ = -1;
     for (auto& [key, font] : fonts_) {
         TTF_CloseFont(font);
     }
@@ -356,15 +348,6 @@ void MainWindow::close() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoUp_ = false;
     }
-}
-
-void MainWindow::stopWaitingOnX11() {
-    if (xWaitSet_ >= 0) {
-        ::close(xWaitSet_);
-        xWaitSet_ = -1;
-    }
-    xDisplay_ = nullptr;
-    xConnection_ = -1;
 }
 
 void MainWindow::present() {
@@ -522,7 +505,7 @@ Uint32 MainWindow::millisecondsToWait() {
     return millisecondsToNextTick(limit);
 }
 
-// Waits on the X connection with epoll: a tick that is due wakes the loop
+// Waits on the X connection with poll: a tick that is due wakes the loop
 // once, and SDL reads the connection only when the server has sent
 // something. (SDL's own wait looks for X events on every wake-up, a dozen
 // failed reads a tick.)
@@ -551,18 +534,18 @@ void MainWindow::waitOnX11Connection(std::vector<SDL_Event>& batch) {
         if (wait == 0) {
             return;
         }
-        epoll_event connection{};
-        const int ready = ::epoll_wait(xWaitSet_, &connection, 1, static_cast<int>(wait));
+        pollfd connection{xConnection_, POLLIN, 0};
+        const int ready = ::poll(&connection, 1, static_cast<int>(wait));
         if (ready > 0) {
-            if ((connection.events & (EPOLLHUP | EPOLLERR)) != 0) {
+            if ((connection.revents & (POLLHUP | POLLERR)) != 0) {
                 // The display is gone: SDL's wait reports it from here on.
-                stopWaitingOnX11();
+                xConnection_ = -1;
                 waitThroughSdl(batch);
                 return;
             }
             SDL_PumpEvents();
         } else if (ready < 0 && errno != EINTR) {
-            stopWaitingOnX11();
+            xConnection_ = -1;
             waitThroughSdl(batch);
             return;
         }

@@ -96,15 +96,10 @@ private:
     std::function<int()> housekeeping_;
     std::vector<int> dueTicks_;  // reused by deliverDueTicks
     // On X11 the loop waits on the X connection itself, so a timer tick
-    // costs one wake-up and no looking for events that are not there. The
-    // wait is an epoll set holding the connection, made once: a wait costs
-    // no registering and unregistering of the connection as poll's does.
+    // costs one wake-up and no looking for events that are not there.
     void* xDisplay_ = nullptr;
     int xConnection_ = -1;
-    int xWaitSet_ = -1;
     unsigned long xRequestsFlushed_ = 0;
-    // Stops waiting on the X connection (closed, or the display went away).
-    void stopWaitingOnX11();
 
     std::string lastDriver_;
     bool onRealDisplay();

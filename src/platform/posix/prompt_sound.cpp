@@ -233,15 +233,13 @@ void PromptSound::fill(const DeviceLink& link, std::uint8_t* stream, std::size_t
         if (!deviceAsked_) {
             deviceAsked_ = true;
             taken_.notify_all();
-        }
-        // The device was opened for a prompt that is being queued right now.
-        // Its first buffer must carry that prompt: a sound server that is
-        // handed silence first may not ask for more for a second or more.
-        if (firstBuffer_ && queue_.empty()) {
+            // The device was opened for a prompt that is being queued right
+            // now. Its first buffer must carry that prompt: a sound server
+            // that is handed silence first may not ask for more for a second
+            // or more.
             queued_.wait_for(lock, std::chrono::milliseconds(kFirstPromptWaitMs),
                              [this] { return !queue_.empty(); });
         }
-        firstBuffer_ = false;
         while (filled < length && !queue_.empty()) {
             Queued& next = queue_.front();
             if (next.offset == 0) {
@@ -304,7 +302,6 @@ bool PromptSound::openDevice() {
         silentBytes_ = 0;
         startedAfterSilenceBytes_ = -1;
         firstSinceOpen_ = true;
-        firstBuffer_ = true;
         deviceAsked_ = false;
         emptiedAt_ = Clock::now();
     }
@@ -347,7 +344,7 @@ bool PromptSound::deviceStarted() {
 // next buffer for a second or more: the first word after a silence would
 // start that late. Such a device is left to its silence until it is closed
 // with the next one, and the prompt goes to a new device.
-const PromptSound::Clip* PromptSound::restartDevice(const std::string& file, const Queued& prompt) {
+const PromptSound::Clip* PromptSound::restartDevice(const std::string& file, const Clip* clip) {
     OpenDevice stuck{device_, std::move(deviceLink_)};
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -361,19 +358,11 @@ const PromptSound::Clip* PromptSound::restartDevice(const std::string& file, con
         deviceFailed_ = false;
         const std::lock_guard<std::mutex> lock(mutex_);
         deviceLink_->live = true;
-        queue_.push_back(prompt);
-        queued_.notify_all();
-        return prompt.clip;
+        return clip;
     }
     givenUp_.push_back(std::move(stuck));
-    const Clip* clip = clipFor(file);
-    if (clip == nullptr || clip->bytes.empty()) {
-        return nullptr;
-    }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(Queued{clip, 0, prompt.id, prompt.background});
-    queued_.notify_all();
-    return clip;
+    clip = clipFor(file);
+    return clip == nullptr || clip->bytes.empty() ? nullptr : clip;
 }
 
 void PromptSound::closeDevice() {
@@ -552,10 +541,14 @@ void PromptSound::play(const std::string& path, bool background) {
     }
     restarted_ = opened && !deviceStarted();
     if (restarted_) {
-        clip = restartDevice(file, Queued{clip, 0, id, background});
+        // Opening a device empties the queue.
+        clip = restartDevice(file, clip);
         if (clip == nullptr) {
             return;
         }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(Queued{clip, 0, id, background});
+        queued_.notify_all();
     }
     if (!background) {
         waitUntilTaken(id, clip->durationMs, asked, opened, path);

@@ -138,7 +138,6 @@ private:
     std::uint64_t startedId_ = 0;    // the last prompt the device began to take
     Clock::time_point startedAt_{};
     bool firstSinceOpen_ = true;
-    bool firstBuffer_ = false;                    // the device has not yet asked for a buffer since it opened
     bool deviceAsked_ = false;                    // the device has asked for a buffer since it opened
     std::int64_t startedAfterSilenceBytes_ = -1;  // -1: the first prompt since the device opened
 
@@ -147,9 +146,10 @@ private:
     // True once the device opened for a prompt has asked for its first
     // buffer (waiting at most kDeviceStartMs).
     bool deviceStarted();
-    // Gives up on a device that did not start, opens another one and queues
-    // the prompt again; the prompt's clip for the new device, or null.
-    const Clip* restartDevice(const std::string& file, const Queued& prompt);
+    // Gives up on a device that did not start and opens another one (or
+    // keeps the first when none opens). The prompt's clip for the device now
+    // in use, or null; the prompt is then to be queued again.
+    const Clip* restartDevice(const std::string& file, const Clip* clip);
     void closeDevice();
     static void fill(void* link, std::uint8_t* stream, int length);
     void fill(const DeviceLink& link, std::uint8_t* stream, std::size_t length);
