@@ -7,6 +7,7 @@
 #include "display/status_window.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
+#include "link/radio_models.h"
 #include "memory/band_memory.h"
 #include "speech/speech.h"
 
@@ -15,10 +16,6 @@ namespace vorlin {
 namespace {
 
 constexpr int kMaxDisplayReads = 9;
-
-bool isKnownModel(int model) {
-    return model == kModelK3 || model == kModelKx2 || model == kModelKx3;
-}
 
 // Reads the radio's display: stale bytes are dropped first so the answer read
 // is the one to this query. Gives the icon byte of a complete display answer
@@ -72,23 +69,26 @@ void toggleNoiseBlanker(PanelState& s) {
 }
 
 void toggleNoiseReduction(PanelState& s) {
-    if (!isKnownModel(s.radioModel)) {
+    const RadioModel& model = modelOf(s);
+    if (model.noiseReductionSwitch.empty()) {
         // Switch numbers differ by model: pressing one blindly could change
         // something else on an unknown radio.
         playPrompt(s, "invalid");
         return;
     }
-    const bool kx2 = s.radioModel == kModelKx2;
-    const std::string press(radio::noiseReductionSwitch(s.radioModel));
+    // Without icons in its display read, a press is made once and reported
+    // as a toggle.
+    const bool unconfirmed = !model.readsDisplay;
+    const std::string press(model.noiseReductionSwitch);
     int reads = 0;
     bool gaveUp = false;
-    if (!kx2) {
-        sendCommand(s, radio::extendedModeOn(s.radioModel));
+    if (!unconfirmed) {
+        sendCommand(s, model.extendedModeOn);
         s.pollSuspended = 1;
     }
     sendCommand(s, press);
-    if (!kx2) {
-        // The KX2 cannot show its display; elsewhere press until the icon moves.
+    if (!unconfirmed) {
+        // Press until the icon moves.
         while (true) {
             if (++reads > kMaxDisplayReads) {
                 gaveUp = true;
@@ -110,32 +110,33 @@ void toggleNoiseReduction(PanelState& s) {
         }
     }
     s.pollSuspended = 0;
-    if (kx2 || gaveUp) {
+    if (unconfirmed || gaveUp) {
         s.nrOn = 1 - s.nrOn;
         playPrompt(s, "nr");
         playPrompt(s, "tog");
-        if (kx2) {
+        if (unconfirmed) {
             return;
         }
     }
-    sendCommand(s, radio::extendedModeOff(s.radioModel));
+    sendCommand(s, model.extendedModeOff);
 }
 
 void toggleApfNotch(PanelState& s) {
-    if (!isKnownModel(s.radioModel)) {
+    const RadioModel& model = modelOf(s);
+    if (model.notchSwitch.empty()) {
         playPrompt(s, "invalid");
         return;
     }
-    const bool kx2 = s.radioModel == kModelKx2;
-    const std::string press(radio::notchSwitch(s.radioModel));
+    const bool unconfirmed = !model.readsDisplay;
+    const std::string press(model.notchSwitch);
     int reads = 0;
     int on = 0;
     s.pollSuspended = 1;
-    if (!kx2) {
-        sendCommand(s, radio::extendedModeOn(s.radioModel));
+    if (!unconfirmed) {
+        sendCommand(s, model.extendedModeOn);
     }
     sendCommand(s, press);
-    if (!kx2) {
+    if (!unconfirmed) {
         while (true) {
             // Without a display answer the notch counts as off.
             const int icons = readDisplayIcons(s).value_or(0);
@@ -148,9 +149,8 @@ void toggleApfNotch(PanelState& s) {
             break;
         }
     }
-    // On the KX2 in CW this switch is the audio peak filter.
-    playPrompt(s, s.modeCode == kModeCw && kx2 ? "apf" : "notch");
-    if (kx2) {
+    playPrompt(s, s.modeCode == kModeCw && model.notchIsApfInCw ? "apf" : "notch");
+    if (unconfirmed) {
         playPrompt(s, "tog");
         s.notchOn = 1 - s.notchOn;
         s.pollSuspended = 0;
@@ -159,7 +159,7 @@ void toggleApfNotch(PanelState& s) {
     playPrompt(s, on == 1 ? "on" : "off");
     s.notchOn = on;
     s.pollSuspended = 0;
-    sendCommand(s, radio::extendedModeOff(s.radioModel));
+    sendCommand(s, model.extendedModeOff);
     showFunctions(s);
 }
 

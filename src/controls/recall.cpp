@@ -9,6 +9,7 @@
 #include "display/status_window.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
+#include "link/radio_models.h"
 #include "memory/band_memory.h"
 #include "speech/speech.h"
 #include "speech/spoken_values.h"
@@ -64,15 +65,16 @@ void recallChannel(PanelState& s, int slot) {
     s.channelAction = 0;
     if (s.splitState > 0) {
         s.splitState = 0;
-        sendCommand(s, radio::kTransmitOnVfoA);
+        sendSplitOff(s);
     }
-    if (s.repeaterState > 0) {
-        sendCommand(s, radio::repeaterOffsetSwitch(s.radioModel));
+    const std::string_view offsetSwitch = modelOf(s).repeaterOffsetSwitch;
+    if (s.repeaterState > 0 && !offsetSwitch.empty()) {
+        sendCommand(s, offsetSwitch);
         if (s.repeaterState == 1) {
             sendCommand(s);  // the second press, sent as it stands
         }
-        s.repeaterState = 0;
     }
+    s.repeaterState = 0;
     speakDigits(s, std::to_string(slot));
     const Text* channel = channelRecord(s, slot);
     const Text record = channel != nullptr ? *channel : Text("9");
@@ -100,7 +102,7 @@ void recallChannel(PanelState& s, int slot) {
 
 void bandByDigit(PanelState& s, int digit) {
     const int band = digit == 0 ? 10 : digit;
-    if (s.radioModel == kModelKx2 && band == 1) {
+    if (band < modelOf(s).lowestBand) {
         // The KX2 has no 160 m.
         playPrompt(s, "invalid");
         s.inputMode = InputMode::Idle;
@@ -114,7 +116,7 @@ void bandByDigit(PanelState& s, int digit) {
 
 void recallBandRecord(PanelState& s) {
     if (s.splitState > 0) {
-        sendCommand(s, radio::kTransmitOnVfoA);
+        sendSplitOff(s);
         s.splitState = 0;
     }
     if (s.bandIndex < 1) {

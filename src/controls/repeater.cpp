@@ -5,6 +5,7 @@
 #include "core/answers.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
+#include "link/radio_models.h"
 #include "speech/speech.h"
 
 namespace vorlin {
@@ -24,48 +25,29 @@ void pressTwice(PanelState& s, std::string_view command) {
 }  // namespace
 
 void setRepeaterOffset(PanelState& s) {
-    if (s.radioModel == kModelKx2 && s.bandIndex == kBand6m) {
-        // The KX2 has no 6 m band.
+    const std::string_view press = modelOf(s).repeaterOffsetSwitch;
+    if (press.empty() || (s.bandIndex == kBand6m && modelOf(s).highestBand < kBand6m)) {
+        // The KX2 has no offset switch (its SWH18 is SPLIT) and no 6 m.
         playPrompt(s, "invalid");
         return;
     }
     readIconStatus(s);
 
-    if (s.radioModel != kModelKx2) {
-        const std::string_view press = radio::repeaterOffsetSwitch(s.radioModel);
-        if (s.repeaterState == 0) {
-            // Only 10 m and 6 m have an offset to prepare; elsewhere the
-            // radio's own setting is used as it is.
-            if (s.bandIndex == kBand10m) {
-                sendCommand(s, radio::kTenMetreOffset);
-            } else if (s.bandIndex == kBand6m) {
-                sendCommand(s, "RO" + s.repeaterOffsetText);
-            }
-            sendCommand(s, press);
-            s.repeaterState = 1;
-            if (s.bandIndex == kBand6m && s.repeaterOffsetText.startsWith("+")) {
-                sendCommand(s);
-                s.repeaterState = 2;
-            }
-        } else if (s.repeaterState == 1) {
-            pressTwice(s, press);
-            s.repeaterState = 0;
-        } else {
-            sendCommand(s, press);
-            s.repeaterState = 0;
+    // The switch steps the radio's own offset, which the operator sets in the
+    // radio's menu; "RO" is the RIT/XIT offset and is never sent for it.
+    if (s.repeaterState == 0) {
+        sendCommand(s, press);
+        s.repeaterState = 1;
+        if (s.bandIndex == kBand6m && s.repeaterOffsetText.startsWith("+")) {
+            sendCommand(s);
+            s.repeaterState = 2;
         }
+    } else if (s.repeaterState == 1) {
+        pressTwice(s, press);
+        s.repeaterState = 0;
     } else {
-        // Menu 7 at 100 before each step.
-        sendCommand(s, radio::kKx2OffsetMenu);
-        sendCommand(s, radio::kKx2OffsetValue);
-        sendCommand(s, radio::kLeaveMenu);
-        if (s.repeaterState == 0) {
-            sendCommand(s, radio::kKx2RepeaterOffsetSwitch);
-            s.repeaterState = 1;
-        } else {
-            pressTwice(s, radio::kKx2RepeaterOffsetSwitch);
-            s.repeaterState = s.repeaterState == 1 ? 2 : 1;
-        }
+        sendCommand(s, press);
+        s.repeaterState = 0;
     }
 
     playPrompt(s, "repeater");
@@ -75,7 +57,8 @@ void setRepeaterOffset(PanelState& s) {
 void readIconStatus(PanelState& s) {
     const bool due = s.offsetCheckedBands == 0 || (s.offsetCheckedBands == 1 && s.bandIndex == kBand6m) ||
                      (s.offsetCheckedBands == 2 && s.bandIndex == kBand10m);
-    if (!due) {
+    const std::string_view press = modelOf(s).repeaterOffsetSwitch;
+    if (!due || press.empty()) {
         return;
     }
     if (s.bandIndex == kBand10m) {
@@ -106,7 +89,6 @@ void readIconStatus(PanelState& s) {
         if (offsetBits == 0) {
             return;
         }
-        const std::string_view press = radio::repeaterOffsetSwitch(s.radioModel);
         if (s.repeaterState == 1) {
             pressTwice(s, press);
         } else {

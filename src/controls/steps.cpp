@@ -7,12 +7,22 @@
 #include "controls/recall.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
+#include "link/radio_models.h"
 #include "memory/band_memory.h"
 #include "speech/speech.h"
 
 namespace vorlin {
 
 namespace {
+
+// A band step on a radio that covers fewer bands than the table (the KX2 has
+// neither 160 m nor 6 m) wraps within its own; the record for other
+// frequencies (band 12) counts as outside them there.
+bool outsideModelBands(const PanelState& s) {
+    const RadioModel& m = modelOf(s);
+    const bool allBands = m.lowestBand == 1 && m.highestBand == kBand6m;
+    return !allBands && (s.bandIndex < m.lowestBand || s.bandIndex > m.highestBand);
+}
 
 constexpr int kPowerMax = 15;
 constexpr int kRfGainMin = 220;
@@ -85,8 +95,8 @@ void stepUp(PanelState& s) {
             }
             // The KX2 has neither 160 m nor 6 m: up from 10 m, or from the
             // record for other frequencies, comes to 80 m.
-            if (s.radioModel == kModelKx2 && (s.bandIndex < 2 || s.bandIndex > 10)) {
-                s.bandIndex = 2;
+            if (outsideModelBands(s)) {
+                s.bandIndex = modelOf(s).lowestBand;
             }
             applyBand(s);
             break;
@@ -150,8 +160,8 @@ void stepDown(PanelState& s) {
         case InputMode::Band:
             storeBandRecord(s);
             s.bandIndex -= 1;
-            if (s.radioModel == kModelKx2 && (s.bandIndex < 2 || s.bandIndex > 10)) {
-                s.bandIndex = 10;
+            if (outsideModelBands(s)) {
+                s.bandIndex = modelOf(s).highestBand;
             }
             applyBand(s);
             break;

@@ -37,6 +37,23 @@ std::optional<std::string> lastAnswer(std::string_view reply, std::string_view l
 
 }  // namespace
 
+std::optional<std::string> lastFrame(std::string_view reply, std::string_view letters) {
+    std::optional<std::string> found;
+    std::size_t start = 0;
+    while (start < reply.size()) {
+        const std::size_t end = reply.find(';', start);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        const std::string_view frame = reply.substr(start, end - start + 1);
+        if (!letters.empty() && frame.substr(0, letters.size()) == letters) {
+            found = std::string(frame);
+        }
+        start = end + 1;
+    }
+    return found;
+}
+
 std::optional<std::string> answerDigits(std::string_view reply, std::string_view letters, int digits) {
     return lastAnswer(reply, letters, digits, true);
 }

@@ -20,4 +20,10 @@ std::optional<std::string> answerDigits(std::string_view reply, std::string_view
 // bytes of "IC", the display and icon bytes of "DS").
 std::optional<std::string> answerBytes(std::string_view reply, std::string_view letters, int length);
 
+// The last complete frame of reply that begins with letters, from its first
+// letter to its ";" included ("MP012;"), where a frame begins at the start of
+// the read or right after a ";". For answers of no fixed length, read among
+// frames the radio may have sent unasked.
+std::optional<std::string> lastFrame(std::string_view reply, std::string_view letters);
+
 }  // namespace vorlin

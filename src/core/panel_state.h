@@ -123,6 +123,9 @@ struct PanelFields {
     int connected = 0;
     int replyAwaited = 0;
     int pollPhase = 0;
+    // The letters of the poll last sent ("FA", "FB", "BG", "SW"): only the
+    // answer to it is taken, never a frame the radio sent unasked.
+    std::string pollQuery;
     int missedReplies = 0;
     int pollSuspended = 0;
 

@@ -6,6 +6,7 @@
 #include "core/frequency_text.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
+#include "link/radio_models.h"
 #include "speech/speech.h"
 #include "speech/spoken_values.h"
 
@@ -107,6 +108,11 @@ void showSMeter(PanelState& s) {
 }
 
 void showMode(PanelState& s) {
+    // A radio without FM (the KX2) refuses "MD4": a band or channel record
+    // that holds FM is shown and set as USB, the mode the radio can give.
+    if ((s.modeCode == kModeFmNarrow || s.modeCode == kModeFm) && !modelOf(s).hasFm) {
+        s.modeCode = kModeUsb;
+    }
     int command = 0;
     const char* label = nullptr;
     switch (s.modeCode) {

@@ -7,6 +7,7 @@
 #include "keys/virtual_keys.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
+#include "link/radio_models.h"
 #include "memory/band_memory.h"
 #include "speech/speech.h"
 #include "speech/spoken_values.h"
@@ -31,13 +32,13 @@ void bandKey(PanelState& s) {
         playPrompt(s, "split");
         playPrompt(s, "off");
         s.splitState = 0;
-        sendCommand(s, radio::kTransmitOnVfoA);
+        sendSplitOff(s);
     }
 }
 
 void bandMinusKey(PanelState& s) {
     storeBandRecord(s);
-    if (s.radioModel == kModelKx2) {
+    if (modelOf(s).highestBand < kBand6m) {
         playPrompt(s, "invalid");
         s.inputMode = InputMode::Idle;
         return;
@@ -89,7 +90,7 @@ bool splitKey(PanelState& s) {
         // "split" is spoken with the next VFO B reply.
         sendCommand(s, radio::kTransmitOnVfoB);
     } else {
-        sendCommand(s, radio::kTransmitOnVfoA);
+        sendSplitOff(s);
         // The frequency this key resends next would go to VFO A: drop it.
         s.skipNextCommand = 1;
         playPrompt(s, "split");

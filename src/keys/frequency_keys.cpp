@@ -10,6 +10,7 @@
 #include "keys/virtual_keys.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
+#include "link/radio_models.h"
 #include "memory/band_memory.h"
 #include "speech/speech.h"
 #include "speech/spoken_values.h"
@@ -63,7 +64,7 @@ void startFrequencyEntry(PanelState& s) {
         s.splitState = 0;
         playPrompt(s, "split");
         playPrompt(s, "off");
-        sendCommand(s, radio::kTransmitOnVfoA);
+        sendSplitOff(s);
     }
     s.entryNumber = 0;
     s.inputMode = InputMode::Idle;
@@ -116,7 +117,7 @@ void enterTypedFrequency(PanelState& s) {
     const int mhz = numberOf(std::string_view(command).substr(2, 5));
     // Nothing typed but zeros is no frequency at all.
     const bool zero = command.find_first_not_of('0', 2) == std::string::npos;
-    if (zero || mhz > 54 || (s.radioModel == kModelKx2 && mhz > 32)) {
+    if (zero || mhz > 54 || mhz > modelOf(s).topMhz) {
         playPrompt(s, "invalid");
         return;
     }
@@ -149,9 +150,13 @@ void enterTypedFrequency(PanelState& s) {
 
 void zeroKey(PanelState& s) {
     if (s.modeCode == kModeCw) {
-        s.commandText = radio::spotSwitch(s.radioModel);
-        playPrompt(s, "spot");
-        sendCommand(s);
+        // The KX2 has no spot switch for CAT: nothing is sent or said.
+        const std::string_view spot = modelOf(s).spotSwitch;
+        if (!spot.empty()) {
+            s.commandText = spot;
+            playPrompt(s, "spot");
+            sendCommand(s);
+        }
         return;
     }
     const int below = s.frequencyHz % 1000;

@@ -52,18 +52,20 @@ int translateBrackets(int code) {
     return code;
 }
 
-// Q: the radio's menu 21 back to its usual value, receive, and the loop ends.
+// Q: a TUNE carrier ended, the radio's menu 21 back to its usual value,
+// receive, and the loop ends.
 void quitKey(PanelState& s) {
     s.running = 0;
     playPrompt(s, "quit");
     if (s.connected == 0) {
         // The link may have been lost while transmitting: the radio is
         // still told to receive, which costs nothing if it is not there.
-        if (s.transmitState > 0) {
+        if (s.transmitState > 0 || s.tuning == 1) {
             sendCommand(s, radio::kReceive);
         }
         return;
     }
+    endTuneOnQuit(s);
     sendCommand(s, radio::kFmMenu);
     sendCommand(s, radio::menuValueCommand(70));
     sendCommand(s, radio::kLeaveMenu);

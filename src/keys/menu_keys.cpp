@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/answers.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
 #include "speech/speech.h"
@@ -32,6 +33,15 @@ void speakMenuValue(PanelState& s) {
             playPrompt(s, std::string(1, c));
         }
     }
+}
+
+// Keeps of the read only the menu's answer: "?;" for a menu the radio does
+// not give, or the value frame. Frames the radio sent unasked are dropped.
+void takeMenuAnswer(PanelState& s) {
+    const std::string_view letters = isHighMenu(s) ? radio::kDisplayBandQuery : radio::kMenuValueQuery;
+    const auto refused = lastFrame(s.replyText.view(), "?");
+    const auto value = lastFrame(s.replyText.view(), letters);
+    s.replyText = value ? *value : (refused ? *refused : std::string());
 }
 
 }  // namespace
@@ -69,6 +79,7 @@ void menuValueEnter(PanelState& s) {
         sendCommand(s, isHighMenu(s) ? radio::kDisplayBandQuery : radio::kMenuValueQuery);
         playPrompt(s, "delay");
         readReply(s);
+        takeMenuAnswer(s);
         if (s.replyText.at(1) == '?') {
             playPrompt(s, "invalid");
             s.pollSuspended = 0;

@@ -8,6 +8,7 @@
 #include "keys/virtual_keys.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
+#include "link/radio_models.h"
 #include "speech/speech.h"
 #include "speech/spoken_values.h"
 
@@ -25,7 +26,8 @@ void modeKey(PanelState& s) {
     if (s.modeCode > kModeFmNarrow) {
         s.modeCode = kModeLsb;
     }
-    if (s.modeCode == kModeFmNarrow && (s.bandIndex < kBand10m || s.bandIndex == kNoBand)) {
+    // FM only on 10 m and 6 m, and not on a radio without FM (the KX2).
+    if (s.modeCode == kModeFmNarrow && (s.bandIndex < kBand10m || s.bandIndex == kNoBand || !modelOf(s).hasFm)) {
         s.modeCode = kModeLsb;
     }
     speakMode(s);
@@ -105,7 +107,7 @@ void nbLevelKey(PanelState& s) {
 }
 
 bool audioPeakFilterKey(PanelState& s) {
-    if (s.modeCode != kModeCw || s.radioModel == kModelKx2) {
+    if (s.modeCode != kModeCw || modelOf(s).notchIsApfInCw) {
         return false;
     }
     sendCommand(s, radio::kIconQuery);

@@ -7,34 +7,106 @@
 #include "display/status_window.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
+#include "link/radio_models.h"
 #include "speech/speech.h"
 
 namespace vorlin {
 
 namespace {
 
-// The radio gets this many "IF" queries to finish a tune before the panel
-// stops waiting: a radio that never answers must not lock the keyboard.
-constexpr int kTuneWaitTries = 40;
+// An antenna tuner tune takes the radio a few seconds at most; each query
+// costs at least one pause (the reference asks for no faster polling while
+// transmitting), so this is some twenty seconds before the panel ends it.
+constexpr int kAtuTuneQueries = 200;
+// "IF" answers in a row that show no transmitting before a tune that never
+// showed it counts as over (a short tune may end between two queries).
+constexpr int kAtuQuietAnswers = 3;
+// Queries without an answer before the panel stops waiting for the radio.
+constexpr int kUnansweredQueries = 10;
+// Queries after a TUNE carrier is told to end before it is pressed off.
+constexpr int kCarrierEndQueries = 3;
 constexpr int kKeyerReadTries = 10;
 
-// True once the radio answers "IF" and its 27th character no longer shows
-// the tune in progress. The answer is 38 characters: "IF", 35 and ";".
-bool tuneFinished(const Text& reply) {
-    const auto info = answerBytes(reply, radio::kInfoQuery, 35);
-    return info && (*info)[24] != '1';
+enum class Carrier { Off, On, Unknown };
+
+// Asks "IF" and reads its transmit flag, character 29 of the 38-character
+// answer ("IF", 35 characters, ";"): set while the radio transmits, a tune
+// or a TUNE carrier included.
+Carrier readTransmitFlag(PanelState& s) {
+    sendCommand(s, radio::kInfoQuery);
+    pause(s);
+    readReply(s);
+    const auto info = answerBytes(s.replyText, radio::kInfoQuery, 35);
+    if (!info) {
+        return Carrier::Unknown;
+    }
+    return (*info)[26] == '1' ? Carrier::On : Carrier::Off;
 }
 
-void waitForTune(PanelState& s) {
-    for (int query = 0; query < kTuneWaitTries; ++query) {
-        sendCommand(s, radio::kInfoQuery);
-        pause(s);
-        readReply(s);
-        if (tuneFinished(s.replyText)) {
-            return;
+// After the tuner's tap the radio transmits until the tuner is done and then
+// stops by itself. Nothing is sent to its switches meanwhile: a press while
+// it transmits may be refused or do something else. Returns true when the
+// radio stopped by itself.
+bool waitForAtuTune(PanelState& s) {
+    bool seenOn = false;
+    int quiet = 0;
+    int unanswered = 0;
+    for (int query = 0; query < kAtuTuneQueries; ++query) {
+        switch (readTransmitFlag(s)) {
+            case Carrier::On:
+                seenOn = true;
+                unanswered = 0;
+                break;
+            case Carrier::Off:
+                unanswered = 0;
+                if (seenOn || ++quiet >= kAtuQuietAnswers) {
+                    return true;
+                }
+                break;
+            case Carrier::Unknown:
+                if (++unanswered >= kUnansweredQueries) {
+                    return false;
+                }
+                break;
         }
     }
-    playPrompt(s, "nc");
+    return false;
+}
+
+// T with a tuner: the radio's own tune, announced from its start to its end.
+void atuTune(PanelState& s, const RadioModel& model) {
+    playPrompt(s, "tune");
+    playPrompt(s, "on");
+    s.tuning = 1;
+    sendCommand(s, model.atuTuneSwitch);
+    const bool ended = waitForAtuTune(s);
+    if (!ended) {
+        // Still transmitting, or no word from the radio: end any carrier.
+        playPrompt(s, "tune");
+        playPrompt(s, "invalid");
+        sendCommand(s, radio::kReceive);
+    }
+    s.tuning = 0;
+    playPrompt(s, "tune");
+    playPrompt(s, "off");
+}
+
+// Ends a TUNE carrier: "RX" ends transmitting of every kind; only when the
+// radio still shows it transmitting is its TUNE switch pressed again, since
+// that press would key a carrier on a radio that had already stopped.
+void endTuneCarrier(PanelState& s, const RadioModel& model) {
+    sendCommand(s, radio::kReceive);
+    bool pressed = false;
+    for (int query = 0; query < kCarrierEndQueries; ++query) {
+        const Carrier carrier = readTransmitFlag(s);
+        if (carrier == Carrier::Off) {
+            return;
+        }
+        if (carrier == Carrier::On && !pressed) {
+            sendCommand(s, model.tuneCarrierSwitch);
+            pressed = true;
+        }
+    }
 }
 
 }  // namespace
@@ -59,21 +131,38 @@ void transmitKey(PanelState& s) {
 }
 
 void tuneKey(PanelState& s) {
-    bool wait = true;
-    if (s.atuInstalled != 0) {
-        playPrompt(s, "tune.wav");
-        playPrompt(s, s.tuning == 0 ? "on.wav" : "off.wav");
-        s.tuning = 1 - s.tuning;
-        if (s.tuning == 0) {
-            wait = false;
-        } else {
-            sendCommand(s, radio::tuneStartSwitch(s.radioModel));
-        }
+    const RadioModel& model = modelOf(s);
+    if (s.tuning == 1) {
+        // A TUNE carrier is on: T ends it.
+        endTuneCarrier(s, model);
+        s.tuning = 0;
+        playPrompt(s, "tune");
+        playPrompt(s, "off");
+        return;
     }
-    if (wait) {
-        waitForTune(s);
+    if (s.atuInstalled != 0 && !model.atuTuneSwitch.empty()) {
+        atuTune(s, model);
+        return;
     }
-    sendCommand(s, radio::tuneEndSwitch(s.radioModel));
+    if (model.tuneCarrierSwitch.empty()) {
+        // A radio that did not say which it is: no switch is pressed blindly.
+        playPrompt(s, "tune");
+        playPrompt(s, "invalid");
+        return;
+    }
+    // Without a tuner, T keys the radio's TUNE carrier (for an outside tuner
+    // or an SWR check) until T again; the SWR is polled and spoken meanwhile.
+    playPrompt(s, "tune");
+    playPrompt(s, "on");
+    s.tuning = 1;
+    sendCommand(s, model.tuneCarrierSwitch);
+}
+
+void endTuneOnQuit(PanelState& s) {
+    if (s.tuning == 1) {
+        endTuneCarrier(s, modelOf(s));
+        s.tuning = 0;
+    }
 }
 
 void keyerKey(PanelState& s) {

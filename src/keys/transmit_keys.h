@@ -6,8 +6,12 @@ namespace vorlin {
 
 // Space: transmit on or off.
 void transmitKey(PanelState& s);
-// T: starts or ends a tune and waits for the radio. The chain goes on.
+// T: with a tuner, the radio's antenna tuner tune, waited for until the
+// radio stops transmitting by itself; without one, the radio's TUNE carrier
+// on, and off at the next T. The chain goes on.
 void tuneKey(PanelState& s);
+// At quit: a TUNE carrier still on is ended.
+void endTuneOnQuit(PanelState& s);
 // K: keyer mode (CW at zero power) and the keyer speed spoken.
 void keyerKey(PanelState& s);
 // Any key but K, Up and Down in Keyer: mode and power restored. The key is

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/debug_log.h"
+#include "link/radio_commands.h"
 
 namespace vorlin {
 
@@ -54,6 +55,11 @@ void readReply(PanelState& s) {
     if (!s.replyText.empty()) {
         writeDebugRecord(s, "RX=", s.replyText.view());
     }
+}
+
+void sendSplitOff(PanelState& s) {
+    sendCommand(s, radio::kReceiveOnVfoA);
+    sendCommand(s, radio::kTransmitOnVfoA);
 }
 
 }  // namespace vorlin

@@ -10,6 +10,7 @@
 #include "link/cat.h"
 #include "link/debug_log.h"
 #include "link/radio_commands.h"
+#include "link/radio_models.h"
 #include "memory/band_memory.h"
 #include "panel/pass_through.h"
 #include "speech/speech.h"
@@ -90,7 +91,11 @@ bool askForModel(PanelState& s) {
         sendCommand(s, radio::kModelQuery);
         pause(s);
         readReply(s);
-        if (s.replyText.startsWith("OM") && s.replyText.length() >= 16) {
+        // The answer is taken where it stands in the read: an answer the
+        // radio sent unasked may come before it.
+        const int at = s.replyText.find("OM");
+        if (at > 0 && s.replyText.length() - at + 1 >= 16) {
+            s.replyText = s.replyText.mid(at, 255);
             return true;
         }
     }
@@ -200,6 +205,10 @@ void identifyRadio(PanelState& s) {
     s.platform.setFont("Ariel", 50, 700);
     s.platform.moveTo(50, 45);
 
+    // Auto-info off before anything else: an owner may have made AI1 the
+    // radio's power-up setting, or another program left AI1 or AI2 on, and
+    // the radio would then send answers nobody asked for between ours.
+    sendCommand(s, radio::kAutoInfoOff);
     // Tune to the band's remembered VFO A frequency: "F" and "A" + 11 digits.
     sendCommand(s, "F" + startRecord(s).mid(3, 12));
     // The first "connected" announcement speaks the frequency just sent, in the
@@ -218,19 +227,19 @@ void identifyRadio(PanelState& s) {
     s.modeCode = numberOf(startRecord(s).mid(2, 1));
     showMode(s);
 
-    const bool kx2 = s.radioModel == kModelKx2;
+    const RadioModel& model = modelOf(s);
     sendCommand(s, radio::kAttenuatorOff);
     sendCommand(s, radio::kNoiseBlankerOff);
     sendCommand(s, radio::powerCommand(s.powerLevel));
     sendCommand(s, radio::kReceiveOnVfoA);
-    sendCommand(s, kx2 ? "K21" : "K31");
+    sendCommand(s, model.extendedModeOn);
     readReply(s);
 
     readTunerMenu(s);
-    if (!kx2) {
+    if (model.readsDisplay) {
         readDisplayIcons(s);
     }
-    sendCommand(s, kx2 ? "K20" : "K30");
+    sendCommand(s, model.extendedModeOff);
 
     sendCommand(s, radio::kSquelchQuery);
     pause(s);

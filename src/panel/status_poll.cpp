@@ -1,6 +1,9 @@
 #include "panel/status_poll.h"
 
+#include <optional>
 #include <string>
+
+#include "core/answers.h"
 
 #include "display/status_window.h"
 #include "link/cat.h"
@@ -35,18 +38,49 @@ void takeSwrReply(PanelState& s) {
     }
 }
 
-// Reads what the radio sent and hands a frequency, S-meter or SWR reply on;
-// anything else is logged and left unused.
+// The complete answer to the poll in what was read, as the radio sent it
+// ("FA00014074000;"), or nothing. The read may also hold frames the radio
+// sent unasked (auto-info, which a pass-through client may switch on) or
+// the end of an earlier answer; they are passed over.
+std::optional<std::string> pollAnswer(const std::string& bytes, const std::string& query) {
+    std::optional<std::string> value;
+    if (query == "FA" || query == "FB") {
+        value = answerDigits(bytes, query, 11);
+    } else if (query == "SW") {
+        value = answerDigits(bytes, query, 3);
+    } else if (query == "BG") {
+        value = answerDigits(bytes, query, 2);
+        if (!value) {
+            // The K3 adds "R" or "T" for receive or transmit.
+            const auto marked = answerBytes(bytes, query, 3);
+            if (marked && (marked->back() == 'R' || marked->back() == 'T')) {
+                value = marked;
+            }
+        }
+    }
+    if (!value) {
+        return std::nullopt;
+    }
+    return query + *value + ";";
+}
+
+// Reads what the radio sent and hands the answer to the poll on; anything
+// else is logged and left unused.
 void takePollReply(PanelState& s) {
     std::string bytes;
     s.platform.comRead(s.radioPort, bytes, 255);
     s.replyText = bytes;
     writeDebugRecord(s, "RX=", s.replyText.view());
-    if (s.replyText.startsWith("FA") || s.replyText.startsWith("FB")) {
+    const auto answer = pollAnswer(bytes, s.pollQuery);
+    if (!answer) {
+        return;
+    }
+    s.replyText = *answer;
+    if (s.pollQuery == "FA" || s.pollQuery == "FB") {
         showFrequencies(s);
-    } else if (s.replyText.startsWith("BG")) {
+    } else if (s.pollQuery == "BG") {
         showSMeter(s);
-    } else if (s.replyText.startsWith("SW")) {
+    } else {
         takeSwrReply(s);
     }
 }
@@ -90,6 +124,7 @@ void pollTick(PanelState& s) {
     }
     s.pollPhase = 1 - s.pollPhase;
     sendCommand(s);
+    s.pollQuery = s.commandText.left(2);
     s.replyAwaited = 1;
 }
 

@@ -1,6 +1,9 @@
 #include "panel/window_messages.h"
 
 #include "keys/key_dispatch.h"
+#include "keys/transmit_keys.h"
+#include "link/cat.h"
+#include "link/radio_commands.h"
 #include "panel/status_poll.h"
 
 namespace vorlin {
@@ -9,6 +12,12 @@ int handleMainWindowMessage(PanelState& s, int message, int parameter) {
     switch (message) {
         case kWmClose:
             s.running = 0;
+            // Closing the window must not leave the radio transmitting.
+            endTuneOnQuit(s);
+            if (s.transmitState > 0) {
+                s.transmitState = 0;
+                sendCommand(s, radio::kReceive);
+            }
             break;
         case kWmKeyDown:
             keyDown(s, parameter);
