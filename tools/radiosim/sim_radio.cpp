@@ -8,6 +8,142 @@ namespace radiosim {
 
 namespace {
 
+// A front-panel switch as the SWT (tap) and SWH (hold) commands name it.
+struct Switch {
+    bool hold;
+    int number;
+    bool operator==(const Switch&) const = default;
+};
+
+// One row of a model's switch table in the programmer's reference: the
+// number, what a tap does and what a hold does ("" where the table says n/a).
+struct SwitchRow {
+    int number;
+    const char* tap;
+    const char* hold;
+};
+
+// Everything that differs between the three radios, one record per model.
+// A function the model lacks is an empty optional.
+struct ModelFacts {
+    const char* name;
+    const char* optionModules;  // OM answer with every option fitted
+    std::vector<SwitchRow> switches;
+    Switch xmit;                    // keys and unkeys the transmitter
+    Switch tune;                    // a carrier at tune power until it is ended
+    Switch atuTune;                 // the tuner tunes, transmitting, then stops
+    std::optional<Switch> atuMode;  // tuner automatic or bypassed
+    Switch noiseReduction;
+    Switch notch;
+    bool notchIsApfInCw;  // KX2 "APF/AN": audio peak filter in CW, auto-notch otherwise
+    std::optional<Switch> spot;
+    std::optional<Switch> alt;  // steps the repeater offset
+    Switch split;
+    bool hasFm;
+    std::map<int, int> mpMenus;  // entries MP reaches, with their power-up values
+    bool bargraphTellsRxTx;      // BGnnR / BGnnT
+};
+
+constexpr int kTunerMenu = 23;  // K3 "KAT3", KX3 and KX2 "ATU MD": 0 none, 1 bypass, 2 automatic
+
+const ModelFacts& factsOf(Model model) {
+    static const ModelFacts k3{
+        "K3",
+        "OM APXSDFfLVR--;",
+        {{9, "BAND-", "VOX"},      {10, "BAND+", "QSK"},     {17, "MODE-", "ALT"},
+         {18, "MODE+", "TEST"},    {14, "MENU", "CONFIG"},   {16, "XMIT", "TUNE"},
+         {25, "RX ANT", ""},       {8, "DISP", "METER"},     {19, "ATU TUNE", "ATU"},
+         {26, "ANT", "ANT NAME"},  {58, "SHIFT/LO", "NORM"}, {59, "WIDTH/HI", "I/II"},
+         {57, "SPD/MIC", "DELAY"}, {56, "CMP/PWR", "MON"},   {41, "FREQ ENT", "SCAN"},
+         {49, "FINE", "COARSE"},   {50, "RATE", "LOCK"},     {48, "SUB", "DVRSTY"},
+         {11, "A/B", "BSET"},      {12, "REV", ""},          {13, "A->B", "SPLIT"},
+         {24, "PRE", "ATT"},       {27, "AGC", "OFF"},       {29, "XFIL", "DUAL PB/APF"},
+         {33, "NB", "LEVEL"},      {34, "NR", "ADJ"},        {32, "NTCH", "MANUAL"},
+         {42, "SPOT", "PITCH"},    {40, "CWT", "TEXT DEC"},  {43, "AFX", "DATA MD"},
+         {15, "V->M", "AF REC"},   {23, "M->V", "AF PLAY"},  {21, "M1", "M1-RPT"},
+         {31, "M2", "M2-RPT"},     {35, "M3", "M3-RPT"},     {39, "M4", "M4-RPT"},
+         {37, "REC", "MSG BANK"},  {45, "RIT", "PF1"},       {47, "XIT", "PF2"},
+         {53, "CLR", ""}},
+        {false, 16},
+        {true, 16},
+        {false, 19},
+        Switch{true, 19},
+        {false, 34},
+        {false, 32},
+        false,
+        Switch{false, 42},
+        Switch{true, 17},
+        {true, 13},
+        true,
+        {{7, 100}, {kTunerMenu, 2}},
+        true,
+    };
+    static const ModelFacts kx3{
+        "KX3",
+        "OM APF---TBXI02;",
+        {{8, "BAND+", "RCL"},     {41, "BAND-", "STORE"},   {10, "FREQ ENT", "SCAN"}, {11, "MSG", "REC"},
+         {44, "ATU TUNE", "ANT"}, {16, "XMIT", "TUNE"},     {32, "AF/RF-SQL", "MON"}, {19, "PRE", "NR"},
+         {27, "ATTN", "NB"},      {20, "APF", "NTCH"},      {28, "SPOT", "CWT"},      {21, "CMP", "PITCH"},
+         {29, "DLY", "VOX"},      {33, "PBT I/II", "NORM"}, {14, "MODE", "ALT"},      {17, "DATA", "TEXT"},
+         {18, "RIT", "PF1"},      {12, "RATE", "KHZ"},      {34, "KEYER/MIC", "PWR"}, {24, "A/B", "REV"},
+         {25, "A->B", "SPLIT"},   {26, "XIT", "PF2"},       {9, "DISP", "MENU"},      {35, "OFS/B", "CLR"}},
+        {false, 16},
+        {true, 16},
+        {false, 44},
+        std::nullopt,
+        {true, 19},
+        {true, 20},
+        false,
+        Switch{false, 28},
+        Switch{true, 14},
+        {true, 25},
+        true,
+        {{7, 100}, {21, 70}, {kTunerMenu, 2}},
+        false,
+    };
+    static const ModelFacts kx2{
+        "KX2",
+        "OM APF---TBXI01;",
+        {{32, "AF GAIN/MON", "NB"},
+         {19, "PRE/ATTN", "NR"},
+         {27, "FIL", "APF/AN"},
+         {20, "ATU", "PFN"},
+         {16, "XMIT", "TUNE"},
+         {34, "KYR-SPT/MIC", "PWR"},
+         {26, "DATA", "TEXT"},
+         {11, "MSG", "REC"},
+         {41, "RATE", "FREQ/SCAN"},
+         {8, "MODE", "RCL"},
+         {14, "BAND", "STORE"},
+         {44, "A/B", "A>B"},
+         {18, "RIT", "SPLIT"},
+         {9, "DISP", "MENU"},
+         {35, "OFS/B", "CLR"}},
+        {false, 16},
+        {true, 16},
+        {false, 20},
+        std::nullopt,
+        {true, 19},
+        {true, 27},
+        true,
+        std::nullopt,  // no switch 28, and the reference gives no spot switch for CAT
+        std::nullopt,  // no switch 17; its hold of 18 is SPLIT
+        {true, 18},
+        false,
+        {{kTunerMenu, 2}},
+        false,
+    };
+    switch (model) {
+        case Model::K3:
+            return k3;
+        case Model::KX3:
+            return kx3;
+        case Model::KX2:
+            break;
+    }
+    return kx2;
+}
+
 bool allDigits(const std::string& text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
@@ -29,18 +165,23 @@ std::string format(const char* pattern, long value) {
     return buffer;
 }
 
+std::string upper(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
 }  // namespace
 
 bool parseModel(const std::string& text, Model& model) {
-    std::string lower;
-    for (char c : text) {
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    if (lower == "k3") {
+    const std::string name = upper(text);
+    if (name == "K3") {
         model = Model::K3;
-    } else if (lower == "kx2") {
+    } else if (name == "KX2") {
         model = Model::KX2;
-    } else if (lower == "kx3") {
+    } else if (name == "KX3") {
         model = Model::KX3;
     } else {
         return false;
@@ -49,61 +190,100 @@ bool parseModel(const std::string& text, Model& model) {
 }
 
 const char* modelName(Model model) {
-    switch (model) {
-        case Model::K3:
-            return "K3";
-        case Model::KX2:
-            return "KX2";
-        case Model::KX3:
-            return "KX3";
-    }
-    return "?";
+    return factsOf(model).name;
 }
 
-SimRadio::SimRadio(Model model) : model_(model) {
-    // Menus the panel touches, and a range of others with value 0 so that
-    // any entry up to 120 can be read and set; above that the radio has none.
-    for (int n = 1; n <= 120; ++n) {
-        state_.menus[n] = 0;
+const char* carrierName(Carrier carrier) {
+    switch (carrier) {
+        case Carrier::Tx:
+            return "TX";
+        case Carrier::Tune:
+            return "TUNE";
+        case Carrier::Atu:
+            return "ATU";
+        case Carrier::None:
+            break;
     }
-    state_.menus[7] = 100;  // KX2 repeater offset, kHz
-    state_.menus[21] = 70;
-    state_.menus[23] = 2;  // antenna tuner: 0 not fitted, 1 bypassed, 2 automatic
+    return "none";
 }
 
-std::string SimRadio::handle(const std::string& command) {
-    if (command.size() < 2) {
+SimRadio::SimRadio(Model model, const RadioSetup& setup, TimePoint start)
+    : model_(model), setup_(setup), now_(start) {
+    state_.menus = factsOf(model).mpMenus;
+    if (!setup_.tunerFitted) {
+        state_.menus[kTunerMenu] = 0;
+    }
+    state_.autoInfo = setup_.autoInfo;
+    if (setup_.knobStep.count() > 0) {
+        nextKnobStep_ = start + setup_.knobStep;
+    }
+}
+
+std::string SimRadio::handle(const std::string& raw, TimePoint now) {
+    tick(now);
+    // The radio takes commands in either case and answers in upper case.
+    const std::string c = upper(raw);
+    if (c.size() < 2) {
         return "?;";
     }
-    const std::string letters = command.substr(0, 2);
-    // Commands that are the same with or without parameters.
-    if (command == "TX") {
-        state_.transmitting = true;
+    if (carrier_ != Carrier::None && refusedWhileTransmitting(c)) {
+        return "?;";
+    }
+    const std::string letters = c.substr(0, 2);
+    if (c == "TX") {
+        // The reference: TX is ignored in the direct data modes, FSK D and PSK D.
+        const bool directData = (state_.mode == 6 || state_.mode == 9) && state_.dataSubMode >= 2;
+        if (carrier_ == Carrier::None && !directData) {
+            startCarrier(Carrier::Tx, c);
+        }
         return {};
     }
-    if (command == "RX") {
-        state_.transmitting = false;
-        state_.tuning = false;
+    if (c == "RX") {
+        // "Terminates transmit in all modes": TUNE and an ATU tune too.
+        if (carrier_ != Carrier::None) {
+            endCarrier("ended by RX;");
+        }
         return {};
     }
-    if (letters == "SW" && command.size() > 3 && (command[2] == 'T' || command[2] == 'H')) {
-        const std::string number = command.substr(3);
-        if (!allDigits(number)) {
+    if (c == "RC") {
+        state_.ritXitOffset = 0;
+        changed(Change::Info, false);
+        return {};
+    }
+    if (letters == "SW" && c.size() > 2 && (c[2] == 'T' || c[2] == 'H')) {
+        const std::string number = c.substr(3);
+        if (number.size() != 2 || !allDigits(number)) {
             return "?;";
         }
-        pressSwitch(command[2] == 'H', std::stoi(number));
-        return {};
+        return pressSwitch(c, c[2] == 'H', std::stoi(number));
     }
-    if (letters == "RV" && command.size() == 3) {
-        return command + "05.67;";
+    if (letters == "RV" && c.size() == 3) {
+        return c + "05.67;";
     }
-    if (command.size() == 2) {
-        return query(command);
+    if (c.size() == 2) {
+        return query(c);
     }
-    return set(command) ? std::string{} : std::string("?;");
+    return set(c) ? std::string{} : std::string("?;");
 }
 
-std::string SimRadio::query(const std::string& c) {
+// The reference says some commands cannot be handled safely while the radio
+// is busy, such as transmitting, and are answered "?;" then, but names none.
+// Hamlib's users saw a K3 refuse a mode change (MD) with "?;" while PTT was
+// on. Refused here while any carrier is on (TX, TUNE, an ATU tune): menu
+// access (MN and MP, queries too), mode and data sub-mode changes (MD, DT),
+// split changes (FT, FR) and every switch press except those that end the
+// carrier (pressSwitch sorts those out). Queries such as FA, IF, SW, BG and
+// TQ keep answering, and RX always ends the carrier.
+bool SimRadio::refusedWhileTransmitting(const std::string& c) const {
+    const std::string letters = c.substr(0, 2);
+    if (letters == "MN" || letters == "MP") {
+        return true;
+    }
+    const bool isSet = c.size() > 2;
+    return isSet && (letters == "MD" || letters == "DT" || letters == "FT" || letters == "FR");
+}
+
+std::string SimRadio::query(const std::string& c) const {
     const RadioState& s = state_;
     if (c == "FA") {
         return format("FA%011ld;", s.vfoA);
@@ -112,14 +292,11 @@ std::string SimRadio::query(const std::string& c) {
         return format("FB%011ld;", s.vfoB);
     }
     if (c == "OM") {
-        switch (model_) {
-            case Model::K3:
-                return "OM APXSDFfLVR--;";
-            case Model::KX2:
-                return "OM APF---TBXI01;";
-            case Model::KX3:
-                return "OM APF---TBXI02;";
+        std::string om = factsOf(model_).optionModules;
+        if (!setup_.tunerFitted) {
+            om[3] = '-';  // "A", the tuner, in the first position after "OM "
         }
+        return om;
     }
     if (c == "ID") {
         return "ID017;";
@@ -146,14 +323,20 @@ std::string SimRadio::query(const std::string& c) {
         return iconAnswer();
     }
     if (c == "BG") {
-        int value = s.sMeter + (s.preamp ? 2 : 0) - (s.attenuator ? 2 : 0);
-        return format("BG%02ld;", std::clamp(value, 0, 21));
+        return bargraphAnswer();
+    }
+    if (c == "TQ") {
+        return carrier_ == Carrier::None ? "TQ0;" : "TQ1;";
     }
     if (c == "SW") {
-        return format("SW%03ld;", (s.transmitting || s.tuning) ? s.swr : 10);
+        // The reading of the carrier on now, or of the last one.
+        return format("SW%03ld;", carrier_ != Carrier::None ? s.swr : s.lastSwr);
     }
     if (c == "MD") {
         return format("MD%ld;", s.mode);
+    }
+    if (c == "DT") {
+        return format("DT%ld;", s.dataSubMode);
     }
     if (c == "PA") {
         return format("PA%ld;", s.preamp);
@@ -192,13 +375,19 @@ std::string SimRadio::query(const std::string& c) {
         return format("AP%ld;", s.apf);
     }
     if (c == "FT") {
-        return format("FT%ld;", s.txVfo);
+        return s.split ? "FT1;" : "FT0;";
     }
     if (c == "FR") {
-        return format("FR%ld;", s.rxVfo);
+        return "FR0;";  // VFO A always receives
     }
     if (c == "RO") {
-        return "RO" + s.offsetText + ";";
+        return format("RO%+05ld;", s.ritXitOffset);
+    }
+    if (c == "RT") {
+        return s.rit ? "RT1;" : "RT0;";
+    }
+    if (c == "XT") {
+        return s.xit ? "XT1;" : "XT0;";
     }
     if (c == "MN") {
         return format("MN%03ld;", s.selectedMenu);
@@ -231,13 +420,28 @@ bool SimRadio::set(const std::string& c) {
         return true;
     };
     if (letters == "FA") {
-        return setDigits(11, 0, 99999999999L, [&](long x) { s.vfoA = x; });
+        return setDigits(11, 0, 99999999999L, [&](long x) {
+            s.vfoA = x;
+            changed(Change::VfoA, false);
+        });
     }
     if (letters == "FB") {
-        return setDigits(11, 0, 99999999999L, [&](long x) { s.vfoB = x; });
+        return setDigits(11, 0, 99999999999L, [&](long x) {
+            s.vfoB = x;
+            changed(Change::VfoB, false);
+        });
     }
     if (letters == "MD") {
-        return setDigits(1, 1, 9, [&](long x) { s.mode = static_cast<int>(x); });
+        const bool hasFm = factsOf(model_).hasFm;
+        if (!digitsAfter(c, 1, v) || v < 1 || v == 8 || (v == 4 && !hasFm)) {
+            return false;
+        }
+        s.mode = static_cast<int>(v);
+        changed(Change::Mode, false);
+        return true;
+    }
+    if (letters == "DT") {
+        return setDigits(1, 0, 3, [&](long x) { s.dataSubMode = static_cast<int>(x); });
     }
     if (letters == "PA") {
         return setDigits(1, 0, 1, [&](long x) { s.preamp = static_cast<int>(x); });
@@ -249,13 +453,16 @@ bool SimRadio::set(const std::string& c) {
         return setDigits(1, 0, 1, [&](long x) { s.noiseBlanker = static_cast<int>(x); });
     }
     if (letters == "NL") {
-        return setDigits(4, 0, 2121, [&](long x) {
-            s.nbLevelDsp = static_cast<int>(x / 100);
-            s.nbLevelIf = static_cast<int>(x % 100);
-        });
+        // Two pairs, each 00-21: the DSP blanker, then the K3's IF blanker.
+        if (!digitsAfter(c, 4, v) || v / 100 > 21 || v % 100 > 21) {
+            return false;
+        }
+        s.nbLevelDsp = static_cast<int>(v / 100);
+        s.nbLevelIf = static_cast<int>(v % 100);
+        return true;
     }
     if (letters == "PC") {
-        // The KX3 takes a fourth digit for its power range; the level is the first three.
+        // K22 adds a fifth digit for the amplifier; the level is the first three.
         if (c.size() == 6 && allDigits(c.substr(2))) {
             s.power = std::stoi(c.substr(2, 3));
             return true;
@@ -266,13 +473,13 @@ bool SimRadio::set(const std::string& c) {
         return setDigits(3, 0, 255, [&](long x) { s.afGain = static_cast<int>(x); });
     }
     if (letters == "RG") {
-        return setDigits(3, 0, 255, [&](long x) { s.rfGain = static_cast<int>(x); });
+        return setDigits(3, 0, 250, [&](long x) { s.rfGain = static_cast<int>(x); });
     }
     if (letters == "SQ") {
         return setDigits(3, 0, 29, [&](long x) { s.squelch = static_cast<int>(x); });
     }
     if (letters == "KS") {
-        return setDigits(3, 8, 100, [&](long x) { s.keyerSpeed = static_cast<int>(x); });
+        return setDigits(3, 8, 50, [&](long x) { s.keyerSpeed = static_cast<int>(x); });
     }
     if (letters == "ML") {
         return setDigits(3, 0, 60, [&](long x) { s.monitorLevel = static_cast<int>(x); });
@@ -284,13 +491,37 @@ bool SimRadio::set(const std::string& c) {
         return setDigits(1, 0, 1, [&](long x) { s.apf = static_cast<int>(x); });
     }
     if (letters == "FT") {
-        return setDigits(1, 0, 1, [&](long x) { s.txVfo = static_cast<int>(x); });
+        // FT1 enters split. FT0 (VFO A transmits) leaves it: the reference's
+        // own CLEANUP macro turns split off with "FT0;".
+        return setDigits(1, 0, 1, [&](long x) { setSplit(x == 1); });
     }
     if (letters == "FR") {
-        return setDigits(1, 0, 1, [&](long x) { s.rxVfo = static_cast<int>(x); });
+        // The digit means nothing (VFO A always receives); any FR set cancels split.
+        return setDigits(1, 0, 1, [&](long) { setSplit(false); });
+    }
+    if (letters == "RT") {
+        return setDigits(1, 0, 1, [&](long x) {
+            s.rit = x == 1;
+            changed(Change::Info, false);
+        });
+    }
+    if (letters == "XT") {
+        return setDigits(1, 0, 1, [&](long x) {
+            s.xit = x == 1;
+            changed(Change::Info, false);
+        });
     }
     if (letters == "AI") {
-        return setDigits(1, 0, 3, [&](long x) { s.autoInfo = static_cast<int>(x); });
+        return setDigits(1, 0, 3, [&](long x) {
+            s.autoInfo = static_cast<int>(x);
+            if (x == 0) {
+                // Nothing more goes out, not even a frame held back.
+                frames_.clear();
+                heldInfoDue_.reset();
+            } else if (x == 1) {
+                frames_ += infoAnswer();  // AI1 set by a command sends an IF at once
+            }
+        });
     }
     if (letters == "K2") {
         return setDigits(1, 0, 3, [&](long x) { s.extendedK2 = static_cast<int>(x); });
@@ -302,6 +533,8 @@ bool SimRadio::set(const std::string& c) {
         return setDigits(1, 0, 1, [&](long) {});
     }
     if (letters == "MN") {
+        // The reference does not say what MN does with a number the model has
+        // no entry for; it is selected here, and MP then answers "?;".
         return setDigits(3, 0, 255, [&](long x) { s.selectedMenu = static_cast<int>(x); });
     }
     if (letters == "MP") {
@@ -309,89 +542,207 @@ bool SimRadio::set(const std::string& c) {
         if (it == s.menus.end()) {
             return false;
         }
-        return setDigits(3, 0, 255, [&](long x) { it->second = static_cast<int>(x); });
+        return setDigits(3, 0, 255, [&](long x) {
+            // No range checking in most entries; a tuner that is not fitted stays "none".
+            if (!(it->first == kTunerMenu && !setup_.tunerFitted)) {
+                it->second = static_cast<int>(x);
+            }
+        });
     }
     if (letters == "DB") {
         return setDigits(2, 0, 99, [&](long x) { s.dbSelector = static_cast<int>(x); });
     }
     if (letters == "RO") {
+        // ROsnnnn: the RIT/XIT offset in hertz; a blank may stand for "+".
         const std::string rest = c.substr(2);
-        if (rest.size() != 5 || (rest[0] != '+' && rest[0] != '-') || !allDigits(rest.substr(1))) {
+        if (rest.size() != 5 || (rest[0] != '+' && rest[0] != '-' && rest[0] != ' ') ||
+            !allDigits(rest.substr(1))) {
             return false;
         }
-        s.offsetText = rest;
+        const int hertz = std::stoi(rest.substr(1));
+        s.ritXitOffset = rest[0] == '-' ? -hertz : hertz;
+        changed(Change::Info, false);
         return true;
     }
     return false;
 }
 
-bool SimRadio::pressSwitch(bool hold, int number) {
+std::string SimRadio::pressSwitch(const std::string& c, bool hold, int number) {
+    const ModelFacts& m = factsOf(model_);
     RadioState& s = state_;
-    // Each model's switch numbers: noise reduction, notch, tune, end of a
-    // tune, spot, repeater offset.
-    struct Switches {
-        bool nrHold;
-        int nr;
-        bool notchHold;
-        int notch;
-        int tune;
-        int tuneEnd;
-        int spot;
-        int offset;
-        int offsetAlso;
-    };
-    static const Switches k3{false, 34, false, 32, 19, 19, 42, 17, 0};
-    static const Switches kx2{true, 19, true, 27, 20, 16, 28, 18, 17};
-    static const Switches kx3{true, 19, true, 20, 44, 16, 28, 14, 0};
-    const Switches& sw = model_ == Model::K3 ? k3 : (model_ == Model::KX2 ? kx2 : kx3);
-
-    if (hold == sw.nrHold && number == sw.nr) {
-        s.noiseReduction = 1 - s.noiseReduction;
-        return true;
+    auto row = std::find_if(m.switches.begin(), m.switches.end(),
+                            [&](const SwitchRow& r) { return r.number == number; });
+    if (row == m.switches.end() || (hold && *row->hold == '\0')) {
+        // The reference does not say; "?;" is the radio's answer to a command
+        // it does not know.
+        notes_.push_back(std::string("no such switch on the ") + m.name + ": " + c + ";");
+        return "?;";
     }
-    if (hold == sw.notchHold && number == sw.notch) {
-        // The KX2 has no manual notch in CW: the switch runs its audio peak filter.
-        if (model_ == Model::KX2 && (s.mode == 3 || s.mode == 7)) {
+    const Switch pressed{hold, number};
+    const bool endsCarrier = pressed == m.xmit || pressed == m.tune || pressed == m.atuTune;
+    if (carrier_ != Carrier::None) {
+        if (!endsCarrier) {
+            return "?;";  // busy: see refusedWhileTransmitting
+        }
+        endCarrier("ended by " + c + ";");
+        return {};
+    }
+    if (pressed == m.xmit) {
+        startCarrier(Carrier::Tx, c);
+    } else if (pressed == m.tune) {
+        startCarrier(Carrier::Tune, c);
+    } else if (pressed == m.atuTune) {
+        if (!setup_.tunerFitted) {
+            notes_.push_back("no tuner fitted: " + c + "; does nothing");
+            return {};
+        }
+        startCarrier(Carrier::Atu, c);
+        atuTuneEnds_ = now_ + setup_.atuTuneTime;
+    } else if (m.atuMode && pressed == *m.atuMode) {
+        int& tuner = s.menus[kTunerMenu];
+        if (tuner != 0) {
+            tuner = tuner == 2 ? 1 : 2;
+        }
+    } else if (pressed == m.noiseReduction) {
+        s.noiseReduction = 1 - s.noiseReduction;
+    } else if (pressed == m.notch) {
+        if (m.notchIsApfInCw && (s.mode == 3 || s.mode == 7)) {
             s.apf = 1 - s.apf;
         } else {
             s.notch = 1 - s.notch;
         }
-        return true;
+    } else if (m.alt && pressed == *m.alt) {
+        s.repeaterShift = (s.repeaterShift + 1) % 3;
+    } else if (pressed == m.split) {
+        setSplit(!s.split);
     }
-    if (!hold && number == sw.tune) {
-        s.tuning = !s.tuning;
-        return true;
+    // Spot and every other switch of the model: nothing this simulator shows.
+    return {};
+}
+
+void SimRadio::setSplit(bool on) {
+    state_.split = on;
+    changed(Change::Info, false);
+}
+
+void SimRadio::startCarrier(Carrier kind, const std::string& command) {
+    carrier_ = kind;
+    state_.lastSwr = state_.swr;  // SW reads the most recent transmission
+    notes_.push_back(std::string("carrier on: ") + carrierName(kind) + ", started by " + command + ";");
+}
+
+void SimRadio::endCarrier(const std::string& how) {
+    notes_.push_back(std::string("carrier off: ") + carrierName(carrier_) + ", " + how);
+    carrier_ = Carrier::None;
+    atuTuneEnds_.reset();
+}
+
+void SimRadio::changed(Change what, bool fromKnob) {
+    const int mode = state_.autoInfo;
+    if (mode == 0) {
+        return;
     }
-    if (hold && number == sw.tuneEnd) {
-        s.tuning = false;
-        return true;
+    if (mode == 1) {
+        // AI1 sends IF, but holds it back while the VFO moves.
+        if (fromKnob) {
+            heldInfoDue_ = now_ + setup_.autoInfoSettle;
+        } else {
+            frames_ += infoAnswer();
+        }
+        return;
     }
-    if (!hold && number == sw.spot) {
-        return true;
+    // AI2, and AI3 which is the same for programs of today: the frame of
+    // what changed.
+    switch (what) {
+        case Change::VfoA:
+            frames_ += query("FA");
+            break;
+        case Change::VfoB:
+            frames_ += query("FB");
+            break;
+        case Change::Mode:
+            frames_ += query("MD");
+            break;
+        case Change::Info:
+            frames_ += infoAnswer();
+            break;
     }
-    if (hold && (number == sw.offset || (sw.offsetAlso != 0 && number == sw.offsetAlso))) {
-        s.offset = (s.offset + 1) % 3;
-        return true;
+}
+
+void SimRadio::tick(TimePoint now) {
+    while (auto due = nextEvent()) {
+        if (*due > now) {
+            break;
+        }
+        runEvent(*due);
     }
-    return false;
+    now_ = std::max(now_, now);
+}
+
+std::optional<TimePoint> SimRadio::nextEvent() const {
+    std::optional<TimePoint> next;
+    for (const auto& event : {atuTuneEnds_, nextKnobStep_, heldInfoDue_}) {
+        if (event && (!next || *event < *next)) {
+            next = event;
+        }
+    }
+    return next;
+}
+
+void SimRadio::runEvent(TimePoint at) {
+    now_ = std::max(now_, at);
+    if (atuTuneEnds_ && *atuTuneEnds_ == at) {
+        endCarrier("ended by itself");
+    } else if (nextKnobStep_ && *nextKnobStep_ == at) {
+        *nextKnobStep_ += setup_.knobStep;
+        state_.vfoA += 10;
+        changed(Change::VfoA, true);
+    } else if (heldInfoDue_ && *heldInfoDue_ == at) {
+        heldInfoDue_.reset();
+        frames_ += infoAnswer();
+    }
+}
+
+std::string SimRadio::takeFrames() {
+    std::string frames;
+    frames.swap(frames_);
+    return frames;
+}
+
+std::vector<std::string> SimRadio::takeNotes() {
+    std::vector<std::string> notes;
+    notes.swap(notes_);
+    return notes;
+}
+
+void SimRadio::stop() {
+    if (carrier_ != Carrier::None) {
+        endCarrier("radiosim stopped");
+    }
 }
 
 std::string SimRadio::infoAnswer() const {
     const RadioState& s = state_;
-    // "IF", frequency, five blanks, RIT/XIT offset, RIT on, XIT on, a blank,
-    // memory channel, TX flag, mode, VFO, scan, split, two flags, "1", a blank.
+    // Counting from 1: "IF" 1-2, frequency 3-13, five blanks 14-18, RIT/XIT
+    // offset 19-23, RIT 24, XIT 25, a blank 26, "00" 27-28, transmitting 29,
+    // mode 30, receive VFO 31 (always A), scan 32, split 33, band change 34
+    // (only with K22), data sub-mode 35 (only with K31, in DATA), "1" 36, a
+    // blank 37, ";" 38.
+    const bool data = s.mode == 6 || s.mode == 9;
     std::string a = format("IF%011ld", s.vfoA);
     a += "     ";
-    a += "+0000";
-    a += "00";
+    a += format("%+05ld", s.ritXitOffset);
+    a += s.rit ? "1" : "0";
+    a += s.xit ? "1" : "0";
     a += " ";
     a += "00";
-    a += (s.transmitting || s.tuning) ? "1" : "0";
+    a += carrier_ != Carrier::None ? "1" : "0";
     a += std::to_string(s.mode % 10);
     a += "0";
     a += "0";
-    a += s.txVfo == 1 ? "1" : "0";
-    a += "00";
+    a += s.split ? "1" : "0";
+    a += "0";
+    a += std::to_string(s.extendedK3 == 1 && data ? s.dataSubMode : 0);
     a += "1";
     a += " ";
     a += ";";
@@ -400,12 +751,19 @@ std::string SimRadio::infoAnswer() const {
 
 std::string SimRadio::displayAnswer() const {
     const RadioState& s = state_;
-    // Eight display characters, an attribute byte and the icon byte; bit 7 is
-    // always set in both so that neither can be mistaken for a ";".
+    // Eight display characters, the icon byte and the second icon byte; bit 7
+    // is always set in both. The second byte shows the K3 icons only in K31.
     std::string a = "DS";
     a += format("%8ld", (s.vfoA / 10) % 100000000);
-    a += static_cast<char>(0x80);
-    a += static_cast<char>(0x80 | (s.noiseReduction ? 4 : 0) | (s.notch ? 2 : 0));
+    a += static_cast<char>(0x80 | (s.noiseBlanker ? 0x40 : 0) | (s.preamp ? 0x10 : 0) |
+                           (s.attenuator ? 0x08 : 0) | (s.rit ? 0x02 : 0) | (s.xit ? 0x01 : 0));
+    int extra = 0;
+    if (s.extendedK3 == 1) {
+        const auto tuner = s.menus.find(kTunerMenu);
+        const bool tunerInLine = tuner != s.menus.end() && tuner->second == 2;
+        extra = (tunerInLine ? 0x10 : 0) | (s.noiseReduction ? 0x04 : 0) | (s.notch ? 0x02 : 0);
+    }
+    a += static_cast<char>(0x80 | extra);
     a += ";";
     return a;
 }
@@ -413,13 +771,32 @@ std::string SimRadio::displayAnswer() const {
 std::string SimRadio::iconAnswer() const {
     const RadioState& s = state_;
     std::string a = "IC";
-    a += static_cast<char>(0x80 | (s.transmitting || s.tuning ? 1 : 0));
     a += static_cast<char>(0x80);
-    a += static_cast<char>(0x80 | (s.apf ? 32 : 0));
-    a += static_cast<char>(0x80 | (s.offset == 2 ? 2 : 0) | (s.offset == 1 ? 1 : 0));
+    a += static_cast<char>(0x80);
+    a += static_cast<char>(0x80 | (s.apf ? 0x20 : 0));
+    a += static_cast<char>(0x80 | (s.repeaterShift == 2 ? 0x02 : 0) | (s.repeaterShift == 1 ? 0x01 : 0));
     a += static_cast<char>(0x80);
     a += ";";
     return a;
+}
+
+std::string SimRadio::bargraphAnswer() const {
+    const RadioState& s = state_;
+    const bool transmitting = carrier_ != Carrier::None;
+    int bars = 0;
+    if (transmitting) {
+        // Power bars: 00-12 on the K3, 00-10 on the KX radios; the full scale
+        // is taken as 110 W, since OM reports the amplifier fitted.
+        const int scale = factsOf(model_).bargraphTellsRxTx ? 12 : 10;
+        bars = (s.power * scale + 55) / 110;
+    } else {
+        bars = std::clamp(s.sMeter + (s.preamp ? 2 : 0) - (s.attenuator ? 2 : 0), 0, 21);
+    }
+    std::string a = format("BG%02ld", bars);
+    if (factsOf(model_).bargraphTellsRxTx) {
+        a += transmitting ? "T" : "R";
+    }
+    return a + ";";
 }
 
 }  // namespace radiosim

@@ -1,9 +1,15 @@
 #pragma once
 // The radio side of the simulator: the state of an Elecraft K3, KX2 or KX3
-// and its answers to CAT commands. No I/O here; radiosim.cpp feeds it one
-// command at a time (without its ";") and writes back what it returns.
+// and its answers to CAT commands, as the maker's programmer's reference
+// describes them. No I/O here; radiosim.cpp feeds it one command at a time
+// (without its ";"), writes back what it returns, and collects what the radio
+// sends unasked (auto-info frames) and the notes for its log (the transmit
+// journal). Time is always passed in, so that tests can move a clock.
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace radiosim {
 
@@ -13,63 +19,117 @@ enum class Model { K3, KX2, KX3 };
 bool parseModel(const std::string& text, Model& model);
 const char* modelName(Model model);
 
+using Clock = std::chrono::steady_clock;
+using TimePoint = Clock::time_point;
+
+// What the radio has fitted and what it was left set to at power-up.
+struct RadioSetup {
+    bool tunerFitted = true;                        // KAT3 / KXAT3 / KXAT2
+    std::chrono::milliseconds atuTuneTime{1500};    // how long an ATU tune transmits
+    int autoInfo = 0;                               // AI at power-up (CONFIG:AUTOINF)
+    std::chrono::milliseconds knobStep{0};          // operator turns VFO A 10 Hz this often; 0 = never
+    std::chrono::milliseconds autoInfoSettle{200};  // AI1 holds IF back until the VFO rests this long
+};
+
+// What the radio is transmitting: nothing, a keyed transmitter (TX, PTT,
+// XMIT), the TUNE carrier, or the carrier of an ATU tune.
+enum class Carrier { None, Tx, Tune, Atu };
+const char* carrierName(Carrier carrier);
+
 struct RadioState {
     long vfoA = 14074000;
     long vfoB = 14074000;
-    int mode = 2;                      // MD: 1 LSB, 2 USB, 3 CW, 4 FM, 5 AM, 6 DATA, 7 CW-R, 9 DATA-R
-    int preamp = 0;                    // PA
-    int attenuator = 0;                // RA
-    int noiseBlanker = 0;              // NB
-    int nbLevelDsp = 5;                // NL, first pair
-    int nbLevelIf = 0;                 // NL, second pair
-    int noiseReduction = 0;            // DS icon, switched by its front-panel switch
-    int notch = 0;                     // DS icon, switched by its front-panel switch
-    int apf = 0;                       // AP, IC third byte
-    int power = 10;                    // PC, watts
-    int afGain = 30;                   // AG
-    int rfGain = 250;                  // RG
-    int squelch = 0;                   // SQ
-    int keyerSpeed = 25;               // KS
-    int monitorLevel = 25;             // ML
-    int bandwidth = 240;               // BW, tens of hertz
-    int txVfo = 0;                     // FT
-    int rxVfo = 0;                     // FR
-    bool transmitting = false;         // TX / RX
-    bool tuning = false;               // tune switch
-    int swr = 13;                      // SW reading while transmitting, SWR x 10
-    int sMeter = 5;                    // BG reading with preamp and attenuator off
-    int offset = 0;                    // repeater offset: 0 simplex, 1 minus, 2 plus
-    std::string offsetText = "+0100";  // RO
-    int autoInfo = 0;                  // AI
-    int extendedK2 = 0;                // K2
-    int extendedK3 = 0;                // K3
-    int selectedMenu = 255;            // MN; 255 = no menu open
-    std::map<int, int> menus;          // MP values by menu number
-    int dbSelector = 0;                // DB
+    int mode = 2;              // MD: 1 LSB, 2 USB, 3 CW, 4 FM, 5 AM, 6 DATA, 7 CW-R, 9 DATA-R
+    int dataSubMode = 0;       // DT: 0 DATA A, 1 AFSK A, 2 FSK D, 3 PSK D
+    int preamp = 0;            // PA
+    int attenuator = 0;        // RA
+    int noiseBlanker = 0;      // NB
+    int nbLevelDsp = 5;        // NL, first pair: the DSP blanker
+    int nbLevelIf = 0;         // NL, second pair: the K3's IF blanker
+    int noiseReduction = 0;    // switched by its front-panel switch only
+    int notch = 0;             // switched by its front-panel switch only
+    int apf = 0;               // AP
+    int power = 10;            // PC, watts
+    int afGain = 30;           // AG
+    int rfGain = 250;          // RG
+    int squelch = 0;           // SQ
+    int keyerSpeed = 25;       // KS
+    int monitorLevel = 25;     // ML
+    int bandwidth = 240;       // BW, tens of hertz
+    bool split = false;        // FT1 / SPLIT switch; FR or FT0 ends it
+    int ritXitOffset = 0;      // RO, hertz, -9999..9999
+    bool rit = false;          // RT
+    bool xit = false;          // XT
+    int swr = 13;              // SW while transmitting, SWR x 10
+    int lastSwr = 10;          // SW after a transmission: its last reading
+    int sMeter = 5;            // BG reading with preamp and attenuator off
+    int repeaterShift = 0;     // stepped by ALT: 0 simplex, 1 minus, 2 plus
+    int autoInfo = 0;          // AI
+    int extendedK2 = 0;        // K2
+    int extendedK3 = 0;        // K3
+    int selectedMenu = 255;    // MN; 255 = no menu entry selected
+    std::map<int, int> menus;  // MP values of the entries MP can reach
+    int dbSelector = 0;        // DB
 };
 
 class SimRadio {
 public:
-    explicit SimRadio(Model model);
+    explicit SimRadio(Model model, const RadioSetup& setup = {}, TimePoint start = {});
 
     Model model() const { return model_; }
     RadioState& state() { return state_; }
     const RadioState& state() const { return state_; }
+    Carrier carrier() const { return carrier_; }
 
-    // One command without its ";". Returns the bytes the radio sends back
-    // (empty for settings), "?;" for a command it does not understand.
-    std::string handle(const std::string& command);
+    // One command without its ";", received at `now`. Returns the bytes the
+    // radio answers (empty for settings), "?;" for a command it does not
+    // know or cannot do now. Events due by `now` happen first.
+    std::string handle(const std::string& command, TimePoint now);
+    // The same at the time of the last handle() or tick().
+    std::string handle(const std::string& command) { return handle(command, now_); }
+
+    // Lets the radio's own time pass to `now`: an ATU tune ends, the operator
+    // turns the knob, a held-back auto-info frame goes out.
+    void tick(TimePoint now);
+    // When tick() next has something to do; empty while nothing is due.
+    std::optional<TimePoint> nextEvent() const;
+
+    // Auto-info frames the radio has sent since the last call, in order.
+    std::string takeFrames();
+    // Log notes since the last call (without "# "): the transmit journal
+    // ("carrier on: ATU, started by SWT44;") and switches the model lacks.
+    std::vector<std::string> takeNotes();
+
+    // radiosim ends: a carrier still on is noted as stopped with it.
+    void stop();
 
 private:
-    std::string query(const std::string& command);
+    enum class Change { VfoA, VfoB, Mode, Info };
+
+    std::string query(const std::string& command) const;
     bool set(const std::string& command);
-    bool pressSwitch(bool hold, int number);
+    std::string pressSwitch(const std::string& command, bool hold, int number);
+    bool refusedWhileTransmitting(const std::string& command) const;
+    void startCarrier(Carrier kind, const std::string& command);
+    void endCarrier(const std::string& how);
+    void changed(Change what, bool fromKnob);
+    void runEvent(TimePoint at);
+    void setSplit(bool on);
     std::string infoAnswer() const;
     std::string displayAnswer() const;
     std::string iconAnswer() const;
+    std::string bargraphAnswer() const;
 
     Model model_;
+    RadioSetup setup_;
     RadioState state_;
+    TimePoint now_;
+    Carrier carrier_ = Carrier::None;
+    std::optional<TimePoint> atuTuneEnds_;
+    std::optional<TimePoint> nextKnobStep_;
+    std::optional<TimePoint> heldInfoDue_;
+    std::string frames_;
+    std::vector<std::string> notes_;
 };
 
 }  // namespace radiosim

@@ -8,19 +8,42 @@
 namespace radiosim {
 namespace {
 
+using std::chrono::milliseconds;
+
+// One command and the radio's answer to it, or (command null) a pause in
+// which the radio's own time passes without a command.
 struct Step {
     const char* command;  // without ";"
     std::string answer;
+    int waitMs = 0;
 };
 
-// Runs the commands in order on a fresh radio and compares every answer.
-void runSession(Model model, const char* name, const std::vector<Step>& steps) {
+Step pause(int ms) {
+    return {nullptr, {}, ms};
+}
+
+const TimePoint kStart{};
+
+// A radio and its clock after a session of steps.
+struct Session {
+    SimRadio radio;
+    TimePoint now;
+};
+
+// Runs the steps in order on a fresh radio and compares every answer.
+Session run(Model model, const char* name, const std::vector<Step>& steps, const RadioSetup& setup = {}) {
     SCOPED_TRACE(name);
-    SimRadio radio(model);
+    Session s{SimRadio(model, setup, kStart), kStart};
     for (const auto& step : steps) {
+        if (step.command == nullptr) {
+            s.now += milliseconds(step.waitMs);
+            s.radio.tick(s.now);
+            continue;
+        }
         SCOPED_TRACE(step.command);
-        EXPECT_EQ(radio.handle(step.command), step.answer);
+        EXPECT_EQ(s.radio.handle(step.command, s.now), step.answer);
     }
+    return s;
 }
 
 std::string bytes(std::initializer_list<int> codes) {
@@ -31,120 +54,489 @@ std::string bytes(std::initializer_list<int> codes) {
     return s;
 }
 
+// DS with VFO A at 14.074 MHz: icon byte, second icon byte.
+std::string ds(int icons, int extra) {
+    return "DS 1407400" + bytes({0x80 | icons, 0x80 | extra}) + ";";
+}
+
+// IC with the third (CW/data) and fourth (voice) bytes given.
+std::string ic(int third, int fourth) {
+    return "IC" + bytes({0x80, 0x80, 0x80 | third, 0x80 | fourth, 0x80}) + ";";
+}
+
 TEST(SimRadio, IdentifiesEachModelWithItsOptionString) {
     struct Row {
         Model model;
+        bool tuner;
         const char* om;
-    } rows[] = {
-        {Model::K3, "OM APXSDFfLVR--;"}, {Model::KX2, "OM APF---TBXI01;"}, {Model::KX3, "OM APF---TBXI02;"}};
+    } rows[] = {{Model::K3, true, "OM APXSDFfLVR--;"},   {Model::KX2, true, "OM APF---TBXI01;"},
+                {Model::KX3, true, "OM APF---TBXI02;"},  {Model::K3, false, "OM -PXSDFfLVR--;"},
+                {Model::KX2, false, "OM -PF---TBXI01;"}, {Model::KX3, false, "OM -PF---TBXI02;"}};
     for (const auto& r : rows) {
-        SimRadio radio(r.model);
-        std::string om = radio.handle("OM");
-        EXPECT_EQ(om, r.om);
-        ASSERT_EQ(om.size(), 16u);
+        RadioSetup setup;
+        setup.tunerFitted = r.tuner;
+        SimRadio radio(r.model, setup);
+        EXPECT_EQ(radio.handle("OM"), r.om);
     }
 }
 
 TEST(SimRadio, SettingsChangeWhatTheQueriesAnswer) {
-    runSession(Model::K3, "frequencies",
-               {{"FA", "FA00014074000;"},
-                {"FA00007100000", ""},
-                {"FA", "FA00007100000;"},
-                {"FB00003550000", ""},
-                {"FB", "FB00003550000;"},
-                {"FA123", "?;"}});
-    runSession(Model::K3, "levels",
-               {{"AG", "AG030;"},
-                {"AG120", ""},
-                {"AG", "AG120;"},
-                {"KS031", ""},
-                {"KS", "KS031;"},
-                {"ML000", ""},
-                {"ML", "ML000;"},
-                {"SQ007", ""},
-                {"SQ", "SQ007;"},
-                {"NL0800", ""},
-                {"NL", "NL0800;"},
-                {"BW0050", ""},
-                {"BW", "BW0050;"},
-                {"PC005", ""},
-                {"PC", "PC005;"},
-                {"MD3", ""},
-                {"MD", "MD3;"}});
-    runSession(Model::KX3, "preamp and attenuator move the S-meter",
-               {{"BG", "BG05;"}, {"PA1", ""}, {"BG", "BG07;"}, {"PA0", ""}, {"RA01", ""}, {"BG", "BG03;"}});
-    runSession(Model::KX3, "what CAT programs send on open",
-               {{"PS", "PS1;"},
-                {"ID", "ID017;"},
-                {"K22", ""},
-                {"K2", "K22;"},
-                {"K31", ""},
-                {"K3", "K31;"},
-                {"RVM", "RVM05.67;"},
-                {"AI0", ""},
-                {"AI", "AI0;"}});
-    runSession(Model::K3, "nonsense", {{"ZZ", "?;"}, {"Q", "?;"}, {"MD0", "?;"}, {"SWT3x", "?;"}});
+    run(Model::K3, "frequencies",
+        {{"FA", "FA00014074000;"},
+         {"FA00007100000", ""},
+         {"FA", "FA00007100000;"},
+         {"FB00003550000", ""},
+         {"FB", "FB00003550000;"},
+         {"fa00007125000", ""},
+         {"fa", "FA00007125000;"},
+         {"FA123", "?;"}});
+    run(Model::K3, "levels",
+        {{"AG120", ""},
+         {"AG", "AG120;"},
+         {"KS031", ""},
+         {"KS", "KS031;"},
+         {"ML000", ""},
+         {"ML", "ML000;"},
+         {"SQ007", ""},
+         {"SQ", "SQ007;"},
+         {"BW0050", ""},
+         {"BW", "BW0050;"},
+         {"PC005", ""},
+         {"PC", "PC005;"}});
+    run(Model::K3, "values outside the documented ranges are refused",
+        {{"KS051", "?;"},
+         {"KS007", "?;"},
+         {"KS", "KS025;"},
+         {"RG251", "?;"},
+         {"RG", "RG250;"},
+         {"SQ030", "?;"},
+         {"MD8", "?;"},
+         {"MD0", "?;"},
+         {"MD", "MD2;"}});
+    run(Model::K3, "NL keeps both pairs, each 00-21",
+        {{"NL0800", ""},
+         {"NL", "NL0800;"},
+         {"NL0721", ""},
+         {"NL", "NL0721;"},
+         {"NL2200", "?;"},
+         {"NL0022", "?;"},
+         {"NL", "NL0721;"}});
+    run(Model::KX3, "preamp and attenuator move the S-meter",
+        {{"BG", "BG05;"}, {"PA1", ""}, {"BG", "BG07;"}, {"PA0", ""}, {"RA01", ""}, {"BG", "BG03;"}});
+    run(Model::K3, "the K3's bargraph tells receive from transmit", {{"BG", "BG05R;"}});
+    run(Model::KX3, "what CAT programs send on open",
+        {{"PS", "PS1;"},
+         {"ID", "ID017;"},
+         {"K22", ""},
+         {"K2", "K22;"},
+         {"K31", ""},
+         {"K3", "K31;"},
+         {"RVM", "RVM05.67;"},
+         {"AI0", ""},
+         {"AI", "AI0;"}});
+    run(Model::K3, "nonsense", {{"ZZ", "?;"}, {"Q", "?;"}, {"SWT3x", "?;"}, {"SWT123", "?;"}});
 }
 
-TEST(SimRadio, MenusAnswerTheirValueAndQuestionMarkWhenNoneIsOpen) {
-    runSession(Model::K3, "tuner menu", {{"MN023", ""}, {"MP", "MP002;"}, {"MP001", ""}, {"MP", "MP001;"}});
-    runSession(Model::K3, "closed menu", {{"MN021", ""}, {"MP070", ""}, {"MN255", ""}, {"MP", "?;"}});
-    runSession(Model::K3, "missing entry", {{"MN199", ""}, {"MP", "?;"}, {"MP010", "?;"}});
+TEST(SimRadio, ModesAreTheModelsOwn) {
+    // The KX2 has no FM; DATA-REV is 9 and there is no mode 8.
+    struct Row {
+        Model model;
+        const char* fm;
+        const char* after;
+    } rows[] = {{Model::K3, "", "MD4;"}, {Model::KX3, "", "MD4;"}, {Model::KX2, "?;", "MD2;"}};
+    for (const auto& r : rows) {
+        run(r.model, modelName(r.model), {{"MD4", r.fm}, {"MD", r.after}, {"MD9", ""}, {"MD", "MD9;"}});
+    }
 }
 
-TEST(SimRadio, SwitchPressesToggleTheDisplayIconsOfEachModel) {
-    // Icon byte: bit 7 always, value 4 noise reduction, value 2 notch.
-    auto ds = [](int icons) { return std::string("DS 1407400") + bytes({0x80, 0x80 | icons}) + ";"; };
-    runSession(Model::K3, "K3", {{"DS", ds(0)}, {"SWT34", ""}, {"DS", ds(4)}, {"SWT32", ""}, {"DS", ds(6)}});
-    runSession(Model::KX3, "KX3",
-               {{"SWH19", ""}, {"DS", ds(4)}, {"SWH20", ""}, {"DS", ds(6)}, {"SWH19", ""}, {"DS", ds(2)}});
-    runSession(Model::KX2, "KX2", {{"SWH19", ""}, {"SWH27", ""}, {"DS", ds(6)}});
-    // A KX3 switch number means something else on the K3: hold 19 ends a tune there.
-    runSession(Model::K3, "K3 ignores KX3 numbers", {{"SWH19", ""}, {"SWH20", ""}, {"DS", ds(0)}});
+TEST(SimRadio, RoSetsTheRitXitOffsetInHertz) {
+    run(Model::KX3, "RO",
+        {{"RO", "RO+0000;"},
+         {"RO-0250", ""},
+         {"RO", "RO-0250;"},
+         {"RO 0100", ""},
+         {"RO", "RO+0100;"},
+         {"RO+100", "?;"},
+         {"RO*0100", "?;"},
+         {"RC", ""},
+         {"RO", "RO+0000;"}});
 }
 
-TEST(SimRadio, KX2NotchSwitchRunsTheAudioPeakFilterInCw) {
-    auto ic = [](int third) {
-        return std::string("IC") + bytes({0x80, 0x80, 0x80 | third, 0x80, 0x80}) + ";";
+// Names the IF field a character (counted from 1) belongs to.
+const char* infoField(size_t position) {
+    struct Field {
+        size_t last;
+        const char* name;
+    } fields[] = {{2, "IF"},         {13, "frequency"},
+                  {18, "blanks"},    {23, "RIT/XIT offset"},
+                  {24, "RIT"},       {25, "XIT"},
+                  {26, "blank"},     {28, "00"},
+                  {29, "TX"},        {30, "mode"},
+                  {31, "VFO"},       {32, "scan"},
+                  {33, "split"},     {34, "band change"},
+                  {35, "data mode"}, {36, "1"},
+                  {37, "blank"},     {38, ";"}};
+    for (const auto& f : fields) {
+        if (position <= f.last) {
+            return f.name;
+        }
+    }
+    return "past the end";
+}
+
+TEST(SimRadio, InfoAnswerHasEveryFieldInItsDocumentedPlace) {
+    struct Row {
+        const char* name;
+        Model model;
+        std::vector<Step> steps;
+        const char* info;
+    } rows[] = {
+        {"power-up", Model::K3, {}, "IF00014074000     +000000 0002000001 ;"},
+        {"transmitting in CW, split, RIT -250 Hz",
+         Model::K3,
+         {{"FA00007100000", ""}, {"RO-0250", ""}, {"RT1", ""}, {"MD3", ""}, {"FT1", ""}, {"TX", ""}},
+         "IF00007100000     -025010 0013001001 ;"},
+        {"TUNE in DATA with K31, AFSK A, XIT +100 Hz",
+         Model::KX3,
+         {{"K31", ""}, {"MD6", ""}, {"DT1", ""}, {"RO+0100", ""}, {"XT1", ""}, {"SWH16", ""}},
+         "IF00014074000     +010001 0016000011 ;"},
+        {"the data sub-mode needs K31",
+         Model::KX3,
+         {{"MD6", ""}, {"DT1", ""}},
+         "IF00014074000     +000000 0006000001 ;"},
+        {"an ATU tune", Model::KX2, {{"SWT20", ""}}, "IF00014074000     +000000 0012000001 ;"},
+        {"split ended by FR0",
+         Model::K3,
+         {{"FT1", ""}, {"FR0", ""}},
+         "IF00014074000     +000000 0002000001 ;"},
     };
-    runSession(Model::KX2, "CW", {{"MD3", ""}, {"SWH27", ""}, {"IC", ic(32)}, {"AP0", ""}, {"IC", ic(0)}});
+    for (const auto& r : rows) {
+        Session s = run(r.model, r.name, r.steps);
+        const std::string info = s.radio.handle("IF", s.now);
+        const std::string expected = r.info;
+        ASSERT_EQ(expected.size(), 38u) << r.name;
+        ASSERT_EQ(info.size(), 38u) << r.name;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(info[i], expected[i])
+                << r.name << ": character " << i + 1 << " (" << infoField(i + 1) << ")";
+        }
+    }
 }
 
-TEST(SimRadio, OffsetSwitchStepsMinusPlusSimplexInTheIconStatus) {
-    auto ic = [](int fourth) {
-        return std::string("IC") + bytes({0x80, 0x80, 0x80, 0x80 | fourth, 0x80}) + ";";
+TEST(SimRadio, CarriersGoIntoTheJournalWithWhatStartedAndEndedThem) {
+    struct Row {
+        const char* name;
+        Model model;
+        std::vector<Step> steps;
+        std::vector<std::string> notes;
+    } rows[] = {
+        {"TUNE ended by RX",
+         Model::K3,
+         {{"SWH16", ""}, {"TQ", "TQ1;"}, {"RX", ""}, {"TQ", "TQ0;"}},
+         {"carrier on: TUNE, started by SWH16;", "carrier off: TUNE, ended by RX;"}},
+        {"TUNE ended by a second hold of TUNE",
+         Model::KX3,
+         {{"SWH16", ""}, {"SWH16", ""}, {"TQ", "TQ0;"}},
+         {"carrier on: TUNE, started by SWH16;", "carrier off: TUNE, ended by SWH16;"}},
+        {"TUNE ended by a tap of XMIT",
+         Model::KX2,
+         {{"SWH16", ""}, {"SWT16", ""}, {"TQ", "TQ0;"}},
+         {"carrier on: TUNE, started by SWH16;", "carrier off: TUNE, ended by SWT16;"}},
+        {"TUNE does not end by itself",
+         Model::K3,
+         {{"SWH16", ""}, pause(60000), {"TQ", "TQ1;"}},
+         {"carrier on: TUNE, started by SWH16;"}},
+        {"TX ended by RX",
+         Model::K3,
+         {{"TX", ""}, {"TQ", "TQ1;"}, {"RX", ""}},
+         {"carrier on: TX, started by TX;", "carrier off: TX, ended by RX;"}},
+        {"XMIT keys and unkeys",
+         Model::KX3,
+         {{"SWT16", ""}, {"TQ", "TQ1;"}, {"SWT16", ""}, {"TQ", "TQ0;"}},
+         {"carrier on: TX, started by SWT16;", "carrier off: TX, ended by SWT16;"}},
+        {"TX is ignored in FSK D", Model::K3, {{"MD6", ""}, {"DT2", ""}, {"TX", ""}, {"TQ", "TQ0;"}}, {}},
+        {"RX in receive changes nothing", Model::K3, {{"RX", ""}}, {}},
+        {"an ATU tune ended by RX",
+         Model::KX3,
+         {{"SWT44", ""}, pause(500), {"RX", ""}, {"TQ", "TQ0;"}},
+         {"carrier on: ATU, started by SWT44;", "carrier off: ATU, ended by RX;"}},
+        {"an ATU tune ended by XMIT",
+         Model::K3,
+         {{"SWT19", ""}, {"SWT16", ""}, {"TQ", "TQ0;"}},
+         {"carrier on: ATU, started by SWT19;", "carrier off: ATU, ended by SWT16;"}},
     };
-    runSession(Model::K3, "K3",
-               {{"IC", ic(0)},
-                {"SWH17", ""},
-                {"IC", ic(1)},
-                {"SWH17", ""},
-                {"IC", ic(2)},
-                {"SWH17", ""},
-                {"IC", ic(0)}});
-    runSession(Model::KX3, "KX3", {{"SWH14", ""}, {"IC", ic(1)}, {"SWH17", ""}, {"IC", ic(1)}});
-    runSession(Model::KX2, "KX2 takes both", {{"SWH18", ""}, {"SWH17", ""}, {"IC", ic(2)}});
+    for (const auto& r : rows) {
+        Session s = run(r.model, r.name, r.steps);
+        EXPECT_EQ(s.radio.takeNotes(), r.notes) << r.name;
+    }
 }
 
-TEST(SimRadio, TuneAndTransmitShowInTheInfoAnswerAndTheSwr) {
-    SimRadio radio(Model::KX3);
-    std::string info = radio.handle("IF");
-    ASSERT_EQ(info.size(), 38u);
-    EXPECT_EQ(info.substr(0, 13), "IF00014074000");
-    EXPECT_EQ(info[28], '0');  // TX flag, character 29
-    EXPECT_NE(info[26], '1');  // character 27, which the panel's tune key waits on
-    EXPECT_EQ(radio.handle("SW"), "SW010;");
+TEST(SimRadio, AnAtuTuneStopsByItselfOnEachModel) {
+    struct Row {
+        Model model;
+        const char* tap;
+    } rows[] = {{Model::K3, "SWT19"}, {Model::KX3, "SWT44"}, {Model::KX2, "SWT20"}};
+    for (const auto& r : rows) {
+        Session s =
+            run(r.model, r.tap, {{r.tap, ""}, {"TQ", "TQ1;"}, {"SW", "SW013;"}, pause(1499), {"TQ", "TQ1;"}});
+        // radiosim sleeps until then, with no command to wake it.
+        EXPECT_EQ(s.radio.nextEvent(), kStart + milliseconds(1500));
+        s.radio.tick(kStart + milliseconds(1500));
+        EXPECT_EQ(s.radio.carrier(), Carrier::None);
+        EXPECT_EQ(s.radio.nextEvent(), std::nullopt);
+        const std::vector<std::string> notes{std::string("carrier on: ATU, started by ") + r.tap + ";",
+                                             "carrier off: ATU, ended by itself"};
+        EXPECT_EQ(s.radio.takeNotes(), notes);
+    }
 
-    radio.handle("SWT44");
-    EXPECT_EQ(radio.handle("IF")[28], '1');
-    EXPECT_EQ(radio.handle("SW"), "SW013;");
-    radio.handle("SWH16");
-    EXPECT_EQ(radio.handle("IF")[28], '0');
+    RadioSetup quick;
+    quick.atuTuneTime = milliseconds(300);
+    run(Model::KX3, "--atu-tune-ms 300",
+        {{"SWT44", ""}, pause(299), {"TQ", "TQ1;"}, pause(1), {"TQ", "TQ0;"}}, quick);
+}
 
-    radio.handle("TX");
-    EXPECT_EQ(radio.handle("SW"), "SW013;");
-    radio.handle("RX");
-    EXPECT_EQ(radio.handle("SW"), "SW010;");
+TEST(SimRadio, WithoutATunerTheTuneTapDoesNothing) {
+    RadioSetup setup;
+    setup.tunerFitted = false;
+    Session s =
+        run(Model::KX3, "no tuner",
+            {{"SWT44", ""}, {"TQ", "TQ0;"}, {"MN023", ""}, {"MP", "MP000;"}, {"MP002", ""}, {"MP", "MP000;"}},
+            setup);
+    EXPECT_EQ(s.radio.takeNotes(), std::vector<std::string>{"no tuner fitted: SWT44; does nothing"});
+    run(Model::K3, "the K3's ATU hold has no tuner to switch",
+        {{"SWH19", ""}, {"MN023", ""}, {"MP", "MP000;"}}, setup);
+}
+
+TEST(SimRadio, ACarrierStillOnWhenRadiosimEndsIsNoted) {
+    Session s = run(Model::K3, "TUNE left on", {{"SWH16", ""}});
+    s.radio.takeNotes();
+    s.radio.stop();
+    EXPECT_EQ(s.radio.takeNotes(), std::vector<std::string>{"carrier off: TUNE, radiosim stopped"});
+    s.radio.stop();
+    EXPECT_TRUE(s.radio.takeNotes().empty());
+}
+
+TEST(SimRadio, WhileTransmittingMenusModesAndSwitchesAreRefused) {
+    run(Model::K3, "K3 in TUNE",
+        {{"SW", "SW010;"},
+         {"SWH16", ""},
+         {"MN023", "?;"},
+         {"MP", "?;"},
+         {"MN", "?;"},
+         {"MD3", "?;"},
+         {"DT1", "?;"},
+         {"FT1", "?;"},
+         {"FR0", "?;"},
+         {"SWT34", "?;"},
+         {"SWH13", "?;"},
+         // Queries and other settings go on.
+         {"MD", "MD2;"},
+         {"FA", "FA00014074000;"},
+         {"SW", "SW013;"},
+         {"BG", "BG01T;"},
+         {"TQ", "TQ1;"},
+         {"PC005", ""},
+         {"RX", ""},
+         // SW keeps the last transmission's reading.
+         {"SW", "SW013;"},
+         {"BG", "BG05R;"},
+         {"MN023", ""},
+         {"MP", "MP002;"},
+         {"MD3", ""}});
+    run(Model::KX3, "KX3 in an ATU tune", {{"SWT44", ""}, {"SWH19", "?;"}, {"BG", "BG01;"}, {"MN007", "?;"}});
+}
+
+TEST(SimRadio, SwitchesDoTheModelsDocumentedFunction) {
+    // DS's second icon byte (K31): value 4 noise reduction, 2 notch, 16 tuner in line.
+    struct Row {
+        const char* name;
+        Model model;
+        std::vector<Step> steps;
+    } rows[] = {
+        {"K3 NR and notch",
+         Model::K3,
+         {{"K31", ""},
+          {"DS", ds(0, 0x10)},
+          {"SWT34", ""},
+          {"DS", ds(0, 0x14)},
+          {"SWT32", ""},
+          {"DS", ds(0, 0x16)}}},
+        {"KX3 NR and notch",
+         Model::KX3,
+         {{"K31", ""},
+          {"SWH19", ""},
+          {"DS", ds(0, 0x14)},
+          {"SWH20", ""},
+          {"SWH19", ""},
+          {"DS", ds(0, 0x12)}}},
+        {"KX2 NR and notch", Model::KX2, {{"K31", ""}, {"SWH19", ""}, {"SWH27", ""}, {"DS", ds(0, 0x16)}}},
+        {"the icons need K31", Model::K3, {{"SWT34", ""}, {"DS", ds(0, 0)}}},
+        {"KX3 taps of the same switches are PRE and APF",
+         Model::KX3,
+         {{"K31", ""}, {"SWT19", ""}, {"SWT20", ""}, {"DS", ds(0, 0x10)}}},
+        {"KX2 notch switch in CW: audio peak filter",
+         Model::KX2,
+         {{"MD3", ""}, {"SWH27", ""}, {"IC", ic(0x20, 0)}, {"AP0", ""}, {"IC", ic(0, 0)}}},
+        {"K3 ATU hold: bypass and back",
+         Model::K3,
+         {{"SWH19", ""},
+          {"MN023", ""},
+          {"MP", "MP001;"},
+          {"MN255", ""},
+          {"SWH19", ""},
+          {"MN023", ""},
+          {"MP", "MP002;"}}},
+        {"K3 ALT steps the repeater offset",
+         Model::K3,
+         {{"SWH17", ""}, {"IC", ic(0, 1)}, {"SWH17", ""}, {"IC", ic(0, 2)}, {"SWH17", ""}, {"IC", ic(0, 0)}}},
+        {"KX3 ALT", Model::KX3, {{"SWH14", ""}, {"IC", ic(0, 1)}, {"SWH17", ""}, {"IC", ic(0, 1)}}},
+        {"K3 SPLIT", Model::K3, {{"SWH13", ""}, {"FT", "FT1;"}, {"SWH13", ""}, {"FT", "FT0;"}}},
+        {"KX3 SPLIT", Model::KX3, {{"SWH25", ""}, {"FT", "FT1;"}}},
+        {"KX2 SPLIT is the hold of 18, not ALT",
+         Model::KX2,
+         {{"SWH18", ""}, {"FT", "FT1;"}, {"IC", ic(0, 0)}}},
+        {"spot", Model::K3, {{"SWT42", ""}, {"TQ", "TQ0;"}}},
+    };
+    for (const auto& r : rows) {
+        Session s = run(r.model, r.name, r.steps);
+        EXPECT_TRUE(s.radio.takeNotes().empty()) << r.name;
+    }
+}
+
+TEST(SimRadio, ASwitchTheModelLacksIsRefusedAndNoted) {
+    struct Row {
+        Model model;
+        const char* press;
+        const char* note;
+    } rows[] = {
+        {Model::KX2, "SWT28", "no such switch on the KX2: SWT28;"},  // KX3 spot
+        {Model::KX2, "SWH17", "no such switch on the KX2: SWH17;"},  // K3 ALT
+        {Model::K3, "SWH20", "no such switch on the K3: SWH20;"},    // KX3 notch
+        {Model::K3, "SWH25", "no such switch on the K3: SWH25;"},    // RX ANT has no hold
+        {Model::KX3, "SWT13", "no such switch on the KX3: SWT13;"},  // K3 A->B
+    };
+    for (const auto& r : rows) {
+        Session s = run(r.model, r.press, {{"K31", ""}, {r.press, "?;"}, {"DS", ds(0, 0x10)}});
+        EXPECT_EQ(s.radio.takeNotes(), std::vector<std::string>{r.note});
+    }
+}
+
+TEST(SimRadio, MpAnswersOnlyOnEntriesTheModelLetsItReach) {
+    struct Row {
+        Model model;
+        const char* entry;
+        const char* mp;
+    } rows[] = {
+        {Model::K3, "MN007", "MP100;"},  {Model::K3, "MN021", "?;"},      {Model::K3, "MN023", "MP002;"},
+        {Model::KX3, "MN007", "MP100;"}, {Model::KX3, "MN021", "MP070;"}, {Model::KX3, "MN023", "MP002;"},
+        {Model::KX2, "MN007", "?;"},     {Model::KX2, "MN021", "?;"},     {Model::KX2, "MN023", "MP002;"},
+        {Model::K3, "MN199", "?;"},
+    };
+    for (const auto& r : rows) {
+        const bool reachable = std::string(r.mp) != "?;";
+        run(r.model, r.entry,
+            {{"MN", "MN255;"},
+             {r.entry, ""},
+             {"MN", std::string(r.entry) + ";"},
+             {"MP", r.mp},
+             {"MP001", reachable ? "" : "?;"},
+             {"MP", reachable ? "MP001;" : "?;"},
+             {"MN255", ""},
+             {"MN", "MN255;"},
+             {"MP", "?;"}});
+    }
+}
+
+TEST(SimRadio, AutoInfoSendsFramesOnFrequencyAndModeEvents) {
+    const std::string if7100 = "IF00007100000     +000000 0002000001 ;";
+    struct Row {
+        const char* name;
+        Model model;
+        std::vector<Step> steps;
+        std::string frames;
+    } rows[] = {
+        {"AI0 sends nothing", Model::K3, {{"FA00007100000", ""}, {"MD3", ""}, {"FT1", ""}}, ""},
+        {"AI1 set by a command sends an IF",
+         Model::K3,
+         {{"AI1", ""}},
+         "IF00014074000     +000000 0002000001 ;"},
+        {"AI1: the computer's FA",
+         Model::K3,
+         {{"AI1", ""}, {"AI", "AI1;"}, {"FA00007100000", ""}},
+         "IF00014074000     +000000 0002000001 ;" + if7100},
+        {"AI1: queries are no events",
+         Model::KX3,
+         {{"AI1", ""}, {"FA", "FA00014074000;"}, {"IF", "IF00014074000     +000000 0002000001 ;"}},
+         "IF00014074000     +000000 0002000001 ;"},
+        {"AI1: mode and split",
+         Model::KX3,
+         {{"AI1", ""}, {"MD3", ""}, {"FT1", ""}, {"FR0", ""}},
+         "IF00014074000     +000000 0002000001 ;"
+         "IF00014074000     +000000 0003000001 ;"
+         "IF00014074000     +000000 0003001001 ;"
+         "IF00014074000     +000000 0003000001 ;"},
+        {"AI1: the KX2 split switch",
+         Model::KX2,
+         {{"AI1", ""}, {"SWH18", ""}},
+         "IF00014074000     +000000 0002000001 ;"
+         "IF00014074000     +000000 0002001001 ;"},
+        {"AI2: the matching frames",
+         Model::K3,
+         {{"AI2", ""}, {"FA00007100000", ""}, {"FB00007110000", ""}, {"MD3", ""}, {"FT1", ""}},
+         "FA00007100000;FB00007110000;MD3;IF00007100000     +000000 0003001001 ;"},
+        {"AI0 after AI2", Model::K3, {{"AI2", ""}, {"AI0", ""}, {"FA00007100000", ""}}, ""},
+    };
+    for (const auto& r : rows) {
+        Session s = run(r.model, r.name, r.steps);
+        EXPECT_EQ(s.radio.takeFrames(), r.frames) << r.name;
+    }
+
+    RadioSetup powerUp;
+    powerUp.autoInfo = 1;
+    Session s = run(Model::K3, "AI1 at power-up", {{"AI", "AI1;"}, pause(5000)}, powerUp);
+    EXPECT_EQ(s.radio.takeFrames(), "");
+    s.radio.handle("FA00007100000", s.now);
+    EXPECT_EQ(s.radio.takeFrames(), if7100);
+}
+
+TEST(SimRadio, TheOperatorsKnobMakesFramesUntilAi0) {
+    auto knob = [](int stepMs, int autoInfo) {
+        RadioSetup setup;
+        setup.knobStep = milliseconds(stepMs);
+        setup.autoInfo = autoInfo;
+        return setup;
+    };
+    {
+        Session s = run(Model::KX3, "AI2, a step every 100 ms", {pause(300)}, knob(100, 2));
+        EXPECT_EQ(s.radio.takeFrames(), "FA00014074010;FA00014074020;FA00014074030;");
+        EXPECT_EQ(s.radio.nextEvent(), kStart + milliseconds(400));
+        s.radio.handle("AI0", s.now);
+        s.radio.tick(s.now + milliseconds(500));
+        EXPECT_EQ(s.radio.takeFrames(), "");
+        EXPECT_EQ(s.radio.handle("FA"), "FA00014074080;");  // the knob still turns
+    }
+    {
+        // AI1 holds IF back while the VFO moves: 200 ms after each step here.
+        Session s = run(Model::K3, "AI1, a step every 500 ms", {pause(650)}, knob(500, 1));
+        EXPECT_EQ(s.radio.takeFrames(), "");
+        s.radio.tick(s.now + milliseconds(50));
+        EXPECT_EQ(s.radio.takeFrames(), "IF00014074010     +000000 0002000001 ;");
+    }
+    {
+        Session s = run(Model::K3, "AI1, a step every 100 ms", {pause(1000)}, knob(100, 1));
+        EXPECT_EQ(s.radio.takeFrames(), "");
+        EXPECT_EQ(s.radio.handle("FA"), "FA00014074100;");
+    }
+    {
+        Session s =
+            run(Model::K3, "AI0 drops the IF held back", {pause(600), {"AI0", ""}, pause(400)}, knob(500, 1));
+        EXPECT_EQ(s.radio.takeFrames(), "");
+    }
+    {
+        Session s = run(Model::K3, "AI0 at power-up", {pause(300)}, knob(100, 0));
+        EXPECT_EQ(s.radio.takeFrames(), "");
+        EXPECT_EQ(s.radio.handle("FA"), "FA00014074030;");
+    }
 }
 
 }  // namespace
