@@ -61,7 +61,8 @@ const char* kUsage =
     "  --baud RATE            answer only while the port is set to RATE baud; bytes\n"
     "                         sent at any other rate are ignored (default: any rate)\n"
     "  --log FILE             write every command received, one a line (\";\" included);\n"
-    "                         lines starting with \"#\" are notes (ignored bytes, faults)\n"
+    "                         lines starting with \"#\" are notes (ignored bytes,\n"
+    "                         faults, the transmit journal below)\n"
     "  --log-times            begin every log line with the time it was received:\n"
     "                         seconds of CLOCK_MONOTONIC with microseconds and a tab\n"
     "  --relay-com N          also make a null-modem cable for the pass-through port:\n"
@@ -70,7 +71,7 @@ const char* kUsage =
     "                         (default DIR/relay-client)\n"
     "  --freq HZ              start frequency of both VFOs (default 14074000)\n"
     "  --smeter N             S-meter reading \"BGnn\" (default 5)\n"
-    "  --swr N                SWR reading while transmitting or tuning, times ten\n"
+    "  --swr N                SWR reading of every transmission, times ten\n"
     "                         (default 13, that is 1.3)\n"
     "  --fault KIND           misbehave (may be given more than once):\n"
     "                           silent   read commands, never answer\n"
@@ -87,8 +88,60 @@ const char* kUsage =
     "                         and DIR/dosdevices/comN goes; --unplug-ms later a new\n"
     "                         pseudo-terminal is linked there (a new device node)\n"
     "  --unplug-ms N          how long the radio stays unplugged (default 3000)\n"
+    "  --no-atu               the radio has no antenna tuner: OM shows \"-\" for it,\n"
+    "                         menu 023 reads 000 and the ATU tune switch does nothing\n"
+    "  --atu-tune-ms N        how long an ATU tune transmits before it stops by\n"
+    "                         itself (default 1500)\n"
+    "  --auto-info N          the radio's auto-info setting at power-up: 0, 1 or 2\n"
+    "                         (AI0, AI1, AI2; default 0)\n"
+    "  --knob-ms N            every N ms the operator turns the VFO A knob one 10 Hz\n"
+    "                         step up, a front-panel event (default 0: never)\n"
     "  --help                 this text\n"
     "  --version              print the version and end\n"
+    "\n"
+    "The radio follows the maker's programmer's reference; where the reference\n"
+    "is silent, the choice made here is marked (chosen).\n"
+    "  Switches (SWT = tap, SWH = hold), each model its own:\n"
+    "               K3     KX3    KX2\n"
+    "    XMIT       SWT16  SWT16  SWT16  keys the transmitter (TX)\n"
+    "    TUNE       SWH16  SWH16  SWH16  a carrier until XMIT, TUNE, ATU tune or RX\n"
+    "    ATU tune   SWT19  SWT44  SWT20  transmits --atu-tune-ms, then stops itself\n"
+    "    ATU mode   SWH19  -      -      tuner automatic (MP 002) or bypassed (001)\n"
+    "    NR         SWT34  SWH19  SWH19\n"
+    "    notch      SWT32  SWH20  SWH27  (KX2 in CW: audio peak filter)\n"
+    "    spot       SWT42  SWT28  -\n"
+    "    ALT        SWH17  SWH14  -      steps the repeater offset: simplex, -, + (in\n"
+    "                                    every mode: chosen)\n"
+    "    SPLIT      SWH13  SWH25  SWH18  toggles split (IF character 33)\n"
+    "  Other switches of the model's table are taken and change nothing here. A\n"
+    "  switch the model does not have answers \"?;\" (chosen) and leaves a note in\n"
+    "  the log. An ATU tune runs with the tuner bypassed too (chosen).\n"
+    "  Carriers: RX ends any carrier, TUNE and an ATU tune included. While one is\n"
+    "  on, XMIT, TUNE and ATU tune end it (chosen); \"?;\" answers MN and MP, MD,\n"
+    "  DT, FT and FR settings and every other switch (chosen: the reference says\n"
+    "  only that a busy radio answers \"?;\"); queries (FA, IF, SW, BG, TQ...) and\n"
+    "  other settings keep working. IF character 29 is 1 while a carrier is on.\n"
+    "  SW reads the carrier on now or the last one (SW010 before the first: chosen).\n"
+    "  Menus: MP answers only on the entries the model lets MP reach: K3 007 and\n"
+    "  023, KX3 007, 021 and 023, KX2 023; others answer \"?;\". MN selects any\n"
+    "  number (chosen) and MN255 leaves the menu. MP sets are not range checked.\n"
+    "  The KX2 has no FM (MD4 answers \"?;\"). FT1 enters split; FT0 and any FR\n"
+    "  setting leave it. RO sets the RIT/XIT offset in hertz (IF 19-23).\n"
+    "  K3: BG answers BGnnR; in receive and BGnnT; while transmitting.\n"
+    "  Auto-info: AI1 sends an IF frame on frequency and mode events (FA, FB, MD,\n"
+    "  FT, FR, RO, RC, RT, XT, the split switch, the knob), those the computer's\n"
+    "  commands cause included, and one when AI1 is set; while the knob turns it\n"
+    "  holds IF back until VFO A has rested 200 ms (the reference gives no time:\n"
+    "  chosen). AI2 sends the matching frame (FA, FB, MD; IF for split and\n"
+    "  RIT/XIT), the computer's commands included (chosen). Frames go out between\n"
+    "  answers, never inside one; AI0 stops them at once, frames not yet sent too.\n"
+    "\n"
+    "The log's transmit journal: every carrier (KIND is TX, TUNE or ATU) as notes\n"
+    "  # carrier on: KIND, started by CMD;\n"
+    "  # carrier off: KIND, ended by CMD;\n"
+    "  # carrier off: ATU, ended by itself\n"
+    "  # carrier off: KIND, radiosim stopped\n"
+    "written as they happen, also while no command arrives.\n"
     "\n"
     "While it runs: SIGUSR1 makes the radio silent, SIGUSR2 makes it answer again\n"
     "(kill -USR1 PID), to try a lost link; SIGALRM unplugs it for --unplug-ms\n"
@@ -115,6 +168,10 @@ struct Options {
     int hangupAfter = 20;
     int unplugAfter = 0;
     int unplugMs = 3000;
+    bool noAtu = false;
+    int atuTuneMs = 1500;
+    int autoInfo = 0;
+    int knobMs = 0;
 };
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -155,6 +212,10 @@ Options parseOptions(int argc, char** argv) {
             o.logTimes = true;
             continue;
         }
+        if (arg == "--no-atu" && !hasValue) {
+            o.noAtu = true;
+            continue;
+        }
         if (!hasValue) {
             if (i + 1 >= argc) {
                 usageError("unknown option or missing value: " + arg);
@@ -192,6 +253,15 @@ Options parseOptions(int argc, char** argv) {
             o.unplugAfter = static_cast<int>(numberArgument(arg, v));
         } else if (arg == "--unplug-ms") {
             o.unplugMs = static_cast<int>(numberArgument(arg, v));
+        } else if (arg == "--atu-tune-ms") {
+            o.atuTuneMs = static_cast<int>(numberArgument(arg, v));
+        } else if (arg == "--auto-info") {
+            o.autoInfo = static_cast<int>(numberArgument(arg, v));
+            if (o.autoInfo > 2) {
+                usageError("--auto-info is 0, 1 or 2, not \"" + value + "\"");
+            }
+        } else if (arg == "--knob-ms") {
+            o.knobMs = static_cast<int>(numberArgument(arg, v));
         } else if (arg == "--fault") {
             if (value == "silent") {
                 o.silent = true;
@@ -401,11 +471,22 @@ private:
 struct Pending {
     Clock::time_point due;
     std::string bytes;
+    bool unasked;     // an auto-info frame, not the answer to a command
+    bool secondHalf;  // the rest of bytes sent in two parts (--fault split)
 };
+
+radiosim::RadioSetup setupOf(const Options& o) {
+    radiosim::RadioSetup setup;
+    setup.tunerFitted = !o.noAtu;
+    setup.atuTuneTime = std::chrono::milliseconds(o.atuTuneMs);
+    setup.autoInfo = o.autoInfo;
+    setup.knobStep = std::chrono::milliseconds(o.knobMs);
+    return setup;
+}
 
 class Simulator {
 public:
-    Simulator(const Options& options) : o_(options), radio_(options.model) {
+    Simulator(const Options& options) : o_(options), radio_(options.model, setupOf(options), Clock::now()) {
         radio_.state().vfoA = o_.freq;
         radio_.state().vfoB = o_.freq;
         radio_.state().sMeter = o_.sMeter;
@@ -454,6 +535,8 @@ public:
         std::fflush(stdout);
 
         int result = loop();
+        radio_.stop();
+        writeNotes();
         links_.removeAll();
         radioPty_.close();
         panelEnd_.close();
@@ -507,6 +590,59 @@ private:
         return junk;
     }
 
+    // The radio's notes (the transmit journal, switches it lacks) into the log.
+    void writeNotes() {
+        for (const std::string& line : radio_.takeNotes()) {
+            note("# " + line);
+        }
+    }
+
+    // Queues bytes for the line as the faults make the radio send them. Bytes
+    // go out in the order queued, so an unasked frame never lands inside an
+    // answer, not even one sent in two parts.
+    void send(std::string bytes, bool unasked) {
+        if (bytes.empty() || o_.silent || silentBySignal || replugAt_) {
+            return;
+        }
+        if (o_.garbage) {
+            bytes = lineNoise(bytes.size());
+        }
+        if (o_.noise) {
+            bytes = lineNoise(3) + bytes;
+        }
+        Clock::time_point due = Clock::now();
+        if (o_.slow) {
+            due += std::chrono::milliseconds(o_.delayMs >= 0 ? o_.delayMs : 300);
+        }
+        if (o_.split && bytes.size() > 1) {
+            size_t half = bytes.size() / 2;
+            queue_.push_back({due, bytes.substr(0, half), unasked, false});
+            queue_.push_back({due + std::chrono::milliseconds(o_.delayMs >= 0 ? o_.delayMs : 30),
+                              bytes.substr(half), unasked, true});
+        } else {
+            queue_.push_back({due, bytes, unasked, false});
+        }
+    }
+
+    // What the radio did by itself (an ATU tune ending, the knob turning)
+    // up to now, and the frames that go with it.
+    void advanceRadio() {
+        radio_.tick(Clock::now());
+        writeNotes();
+        sendFrames();
+    }
+
+    void sendFrames() {
+        if (radio_.state().autoInfo == 0) {
+            // AI0 stops auto-info at once: frames still waiting are dropped,
+            // but the rest of one already half sent goes out whole.
+            const Pending* halfSent =
+                !queue_.empty() && queue_.front().secondHalf ? &queue_.front() : nullptr;
+            std::erase_if(queue_, [halfSent](const Pending& p) { return p.unasked && &p != halfSent; });
+        }
+        send(radio_.takeFrames(), true);
+    }
+
     void answer(const std::string& command) {
         if (command.empty()) {
             return;  // ";;" and the ";;;" that ends any partial command
@@ -520,31 +656,10 @@ private:
         if (o_.unplugAfter > 0 && commandsSeen_ == o_.unplugAfter) {
             unplugNow_ = true;
         }
-        std::string reply = radio_.handle(command);
-        if (reply.empty()) {
-            return;
-        }
-        if (o_.silent || silentBySignal) {
-            return;
-        }
-        if (o_.garbage) {
-            reply = lineNoise(reply.size());
-        }
-        if (o_.noise) {
-            reply = lineNoise(3) + reply;
-        }
-        Clock::time_point due = Clock::now();
-        if (o_.slow) {
-            due += std::chrono::milliseconds(o_.delayMs >= 0 ? o_.delayMs : 300);
-        }
-        if (o_.split && reply.size() > 1) {
-            size_t half = reply.size() / 2;
-            queue_.push_back({due, reply.substr(0, half)});
-            queue_.push_back(
-                {due + std::chrono::milliseconds(o_.delayMs >= 0 ? o_.delayMs : 30), reply.substr(half)});
-        } else {
-            queue_.push_back({due, reply});
-        }
+        std::string reply = radio_.handle(command, Clock::now());
+        writeNotes();
+        send(reply, false);
+        sendFrames();
     }
 
     void readRadio() {
@@ -634,11 +749,26 @@ private:
                 note("# hang-up");
                 return 0;
             }
-            int timeout = replugAt_ ? 20 : 200;
+            advanceRadio();
+            // Sleep until the next thing due: an answer, the radio's own next
+            // event (an ATU tune ending, the knob), the replug; at most 200 ms,
+            // so that a signal just missed is seen soon.
+            std::optional<Clock::time_point> next = radio_.nextEvent();
+            auto sooner = [&next](Clock::time_point t) {
+                if (!next || t < *next) {
+                    next = t;
+                }
+            };
             if (!queue_.empty()) {
-                auto wait =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(queue_.front().due - Clock::now());
-                timeout = static_cast<int>(std::clamp<long>(wait.count() + 1, 0, 200));
+                sooner(queue_.front().due);
+            }
+            if (replugAt_) {
+                sooner(*replugAt_);
+            }
+            int timeout = 200;
+            if (next) {
+                auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
+                timeout = static_cast<int>(std::clamp<long>(wait.count(), 0, 200));
             }
             pollfd fds[3] = {
                 {radioPty_.master, POLLIN, 0}, {panelEnd_.master, POLLIN, 0}, {clientEnd_.master, POLLIN, 0}};
