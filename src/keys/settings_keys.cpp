@@ -27,7 +27,8 @@ void modeKey(PanelState& s) {
         s.modeCode = kModeLsb;
     }
     // FM only on 10 m and 6 m, and not on a radio without FM (the KX2).
-    if (s.modeCode == kModeFmNarrow && (s.bandIndex < kBand10m || s.bandIndex == kNoBand || !modelOf(s).hasFm)) {
+    if (s.modeCode == kModeFmNarrow &&
+        (s.bandIndex < kBand10m || s.bandIndex == kNoBand || !modelOf(s).hasFm)) {
         s.modeCode = kModeLsb;
     }
     speakMode(s);

@@ -75,20 +75,20 @@ bool waitForAtuTune(PanelState& s) {
 
 // T with a tuner: the radio's own tune, announced from its start to its end.
 void atuTune(PanelState& s, const RadioModel& model) {
-    playPrompt(s, "tune");
-    playPrompt(s, "on");
+    playPrompt(s, "tune.wav");
+    playPrompt(s, "on.wav");
     s.tuning = 1;
     sendCommand(s, model.atuTuneSwitch);
     const bool ended = waitForAtuTune(s);
     if (!ended) {
         // Still transmitting, or no word from the radio: end any carrier.
-        playPrompt(s, "tune");
+        playPrompt(s, "tune.wav");
         playPrompt(s, "invalid");
         sendCommand(s, radio::kReceive);
     }
     s.tuning = 0;
-    playPrompt(s, "tune");
-    playPrompt(s, "off");
+    playPrompt(s, "tune.wav");
+    playPrompt(s, "off.wav");
 }
 
 // Ends a TUNE carrier: "RX" ends transmitting of every kind; only when the
@@ -136,8 +136,8 @@ void tuneKey(PanelState& s) {
         // A TUNE carrier is on: T ends it.
         endTuneCarrier(s, model);
         s.tuning = 0;
-        playPrompt(s, "tune");
-        playPrompt(s, "off");
+        playPrompt(s, "tune.wav");
+        playPrompt(s, "off.wav");
         return;
     }
     if (s.atuInstalled != 0 && !model.atuTuneSwitch.empty()) {
@@ -146,14 +146,14 @@ void tuneKey(PanelState& s) {
     }
     if (model.tuneCarrierSwitch.empty()) {
         // A radio that did not say which it is: no switch is pressed blindly.
-        playPrompt(s, "tune");
+        playPrompt(s, "tune.wav");
         playPrompt(s, "invalid");
         return;
     }
     // Without a tuner, T keys the radio's TUNE carrier (for an outside tuner
     // or an SWR check) until T again; the SWR is polled and spoken meanwhile.
-    playPrompt(s, "tune");
-    playPrompt(s, "on");
+    playPrompt(s, "tune.wav");
+    playPrompt(s, "on.wav");
     s.tuning = 1;
     sendCommand(s, model.tuneCarrierSwitch);
 }

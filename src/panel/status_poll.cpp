@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/answers.h"
-
 #include "display/status_window.h"
 #include "link/cat.h"
 #include "link/debug_log.h"

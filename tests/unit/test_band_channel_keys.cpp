@@ -21,7 +21,8 @@ TEST(BandKeys, BSaysTheBandAndEndsSplit) {
     p.showing(14200000, kModeUsb);
     p.s.splitState = 2;
     p.press({kB});
-    EXPECT_EQ(p.session(), (Lines{"say band", "say 20", "say metres", "say split", "say off", "> FT0;"}));
+    EXPECT_EQ(p.session(),
+              (Lines{"say band", "say 20", "say metres", "say split", "say off", "> FR0;", "> FT0;"}));
     EXPECT_EQ(p.s.inputMode, InputMode::Band);
     EXPECT_EQ(p.s.splitState, 0);
 }
@@ -109,8 +110,8 @@ TEST(BandRecall, RecallEndsSplitAndRestoresModeRepeaterAndPreamp) {
     p.s.bandRecords[10] = "55A00029600000B000296000000";
     p.s.bandIndex = 10;
     recallBandRecord(p.s);
-    EXPECT_EQ(p.session(), (Lines{"> FT0;", "> FA00029600000;", "> MD4;", "> MN021;", "> MP050;", "> MN255;",
-                                  "> RO-0100;", "> SWH17;", "say repeater", "say on", "say preamp", "say off",
+    EXPECT_EQ(p.session(), (Lines{"> FR0;", "> FT0;", "> FA00029600000;", "> MD4;", "> MN021;", "> MP050;",
+                                  "> MN255;", "> SWH17;", "say repeater", "say on", "say preamp", "say off",
                                   "> PA0;", "say 10", "say metres"}));
     EXPECT_EQ(p.s.splitState, 0);
     EXPECT_EQ(p.s.repeaterState, 1);
@@ -128,7 +129,7 @@ TEST(SplitKey, VTurnsSplitOnWithVfoBAtThePresentFrequencyThenOffWithoutResending
     EXPECT_EQ(p.s.bandRecords[6], "02A00014250000B000142500000");
     p.clear();
     p.press({kV});
-    EXPECT_EQ(p.session(), (Lines{"> FT0;", "say split", "say off"}));
+    EXPECT_EQ(p.session(), (Lines{"> FR0;", "> FT0;", "say split", "say off"}));
     EXPECT_EQ(p.s.splitState, 0);
     EXPECT_EQ(p.s.skipNextCommand, 0);
     p.clear();
@@ -148,7 +149,7 @@ TEST(SplitKey, InFmNarrowVSwitchesTheRepeaterOffsetOn10MetresAndIsRefusedBelow) 
     ten.showing(29600000, kModeFmNarrow);
     ten.s.offsetCheckedBands = 3;
     ten.press({kV});
-    EXPECT_EQ(ten.session(), (Lines{"> RO-0100;", "> SWH17;", "say repeater", "say on"}));
+    EXPECT_EQ(ten.session(), (Lines{"> SWH17;", "say repeater", "say on"}));
     EXPECT_EQ(ten.s.splitState, 0);
     ten.clear();
     ten.press({kV});  // offset off: the record's VFO A frequency goes out again
@@ -274,7 +275,8 @@ TEST(Channels, RecallOfAnEmptyChannelStillEndsSplitAndOffset) {
     p.s.repeaterState = 1;
     p.s.inputMode = InputMode::Power;  // G does not resend here
     p.press({kG, '3'});
-    EXPECT_EQ(p.session(), (Lines{"say gch", "> FT0;", "> SWH17;", "> SWH17;;", "say 3", "say invalid"}));
+    EXPECT_EQ(p.session(),
+              (Lines{"say gch", "> FR0;", "> FT0;", "> SWH17;", "> SWH17;;", "say 3", "say invalid"}));
     EXPECT_EQ(p.s.splitState, 0);
     EXPECT_EQ(p.s.repeaterState, 0);
     EXPECT_EQ(p.s.channelCursor, kNoChannel);

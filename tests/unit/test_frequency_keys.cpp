@@ -166,7 +166,7 @@ TEST(FrequencyEntry, EEndsSplitFirst) {
     Panel p;
     p.s.splitState = 2;
     p.press({kE});
-    EXPECT_EQ(p.session(), (Lines{"say split", "say off", "> FT0;", "say EF", "> FA00007100000;"}));
+    EXPECT_EQ(p.session(), (Lines{"say split", "say off", "> FR0;", "> FT0;", "say EF", "> FA00007100000;"}));
 }
 
 struct StepRow {

@@ -146,7 +146,8 @@ TEST(KeyDispatch, WhileTuningOnlyTuneAndMeterKeysAreAccepted) {
     EXPECT_EQ(p.session(), (Lines{"say SWR", "say 1", "say point", "say 5", "say 21"}));
     p.clear();
     p.press({kT});
-    EXPECT_EQ(p.session(), (Lines{"say tune.wav", "say off.wav", "> SWH19;", "> FA00007100000;"}));
+    EXPECT_EQ(p.session(),
+              (Lines{"> RX;", "> IF;", "say delay", "say tune.wav", "say off.wav", "> FA00007100000;"}));
     EXPECT_EQ(p.s.tuning, 0);
 }
 

@@ -1,7 +1,8 @@
-// The switch presses that differ by model, as the operator meets them: T
-// starting and ending a tune, and a channel recall clearing a repeater offset.
+// The switch presses that differ by model, as the operator meets them: spot,
+// mode, and a channel recall clearing a repeater offset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "unit/key_session.h"
@@ -21,28 +22,43 @@ ScriptedRadio radioOf(int model) {
     return model == kModelKx3 ? ScriptedRadio::kx3() : ScriptedRadio::k3();
 }
 
-TEST(ModelSwitches, TStartsAndEndsTheTuneWithTheModelsOwnSwitches) {
+// Keys whose switch differs by model send that model's switch, and nothing
+// where the model has none: the KX2 has no spot switch for CAT, no FM and no
+// repeater offset switch (its SWH18 is SPLIT).
+TEST(ModelSwitches, KeysSendOnlyTheSwitchesTheModelHas) {
     const struct {
         const char* name;
         int model;
-        const char* start;
-        const char* end;
+        int mode;
+        int frequency;
+        int key;
+        Lines session;
     } rows[] = {
-        {"K3", kModelK3, "SWT19;", "SWH19;"},
-        {"KX2", kModelKx2, "SWT20;", "SWH16;"},
-        {"KX3", kModelKx3, "SWT44;", "SWH16;"},
+        {"K3 spot", kModelK3, kModeCw, 7030000, kZ, {"say spot", "> SWT42;"}},
+        {"KX3 spot", kModelKx3, kModeCw, 7030000, kZ, {"say spot", "> SWT28;"}},
+        {"KX2 has no spot switch", kModelKx2, kModeCw, 7030000, kZ, {}},
+        {"K3 M from AM on 10 m gives FM",
+         kModelK3,
+         kModeAm,
+         28600000,
+         kM,
+         {"say fm.wav", "say nar", "> MD4;", "> MN021;", "> MP050;", "> MN255;"}},
+        {"KX2 M from AM on 10 m gives LSB", kModelKx2, kModeAm, 28600000, kM, {"say lsb.wav", "> MD1;"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         Panel p(radioOf(r.model), r.model);
-        p.s.atuInstalled = 1;
-        p.press({kT});
-        EXPECT_EQ(p.session(), (Lines{"say tune.wav", "say on.wav", std::string("> ") + r.start, "> IF;",
-                                      "say delay", std::string("> ") + r.end, "> FA00007100000;"}));
-        p.clear();
-        p.press({kT});
-        EXPECT_EQ(p.session(),
-                  (Lines{"say tune.wav", "say off.wav", std::string("> ") + r.end, "> FA00007100000;"}));
+        p.showing(r.frequency, r.mode);
+        p.press({r.key});
+        const Lines session = p.session();
+        const std::size_t n = std::min(session.size(), r.session.size() + 1);
+        // What follows (the read-out, the frequency resent) is the same on every model.
+        EXPECT_EQ(Lines(session.begin(), session.begin() + static_cast<long>(r.session.size())), r.session)
+            << ::testing::PrintToString(Lines(session.begin(), session.begin() + static_cast<long>(n)));
+        for (const auto& line : session) {
+            EXPECT_EQ(line.find("> SWH18"), std::string::npos);
+            EXPECT_EQ(line.find("> RO"), std::string::npos);
+        }
     }
 }
 
@@ -55,7 +71,7 @@ TEST(ModelSwitches, AChannelRecallClearsARepeaterOffsetWithTheModelsHold) {
     } rows[] = {
         {"K3, offset just switched on", kModelK3, 1, {"> SWH17;", "> SWH17;;"}},
         {"K3, offset on", kModelK3, 2, {"> SWH17;"}},
-        {"KX2 takes the K3's hold here", kModelKx2, 1, {"> SWH17;", "> SWH17;;"}},
+        {"KX2 has no offset switch to press", kModelKx2, 1, {}},
         {"KX3, offset just switched on", kModelKx3, 1, {"> SWH14;", "> SWH14;;"}},
         {"KX3, offset on", kModelKx3, 2, {"> SWH14;"}},
     };

@@ -176,6 +176,7 @@ TEST(OwnSpeechSession, StartUpAndFrequencyAreSpokenAsPhrasesInTheRecordingsOrder
     // Every phrase where the recordings would have made the program wait;
     // the radio hears the same commands with the same pauses between them.
     const Lines expected = {
+        "> AI0;",
         "> FA00007100000;",
         "> OM;",
         "say [connecting]",

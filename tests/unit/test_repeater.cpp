@@ -54,31 +54,25 @@ TEST_F(Repeater, OffsetStepsPerModelAndBand) {
          kModelK3,
          10,
          "-0600",
-         {kIconCheck + Lines{"> RO-0100;", "> SWH17;", "say repeater", "say on"},
+         {kIconCheck + Lines{"> SWH17;", "say repeater", "say on"},
           {"> SWH17;", "> SWH17;;", "say repeater", "say off"}},
          {1, 0}},
         {"KX3 on 6 m, + offset",
          kModelKx3,
          11,
          "+0600",
-         {kIconCheck + Lines{"> RO+0600;", "> SWH14;", "> SWH14;;", "say repeater", "say on"},
+         {kIconCheck + Lines{"> SWH14;", "> SWH14;;", "say repeater", "say on"},
           {"> SWH14;", "say repeater", "say off"}},
          {2, 0}},
         {"K3 on 6 m, - offset",
          kModelK3,
          11,
          "-0600",
-         {kIconCheck + Lines{"> RO-0600;", "> SWH17;", "say repeater", "say on"},
+         {kIconCheck + Lines{"> SWH17;", "say repeater", "say on"},
           {"> SWH17;", "> SWH17;;", "say repeater", "say off"}},
          {1, 0}},
-        {"KX2 on 10 m: the menu each time, then on and on",
-         kModelKx2,
-         10,
-         "-0600",
-         {kIconCheck + Lines{"> MN007;", "> MP100;", "> MN255;", "> SWH18;", "say repeater", "say on"},
-          {"> MN007;", "> MP100;", "> MN255;", "> SWH18;", "> SWH18;;", "say repeater", "say on"},
-          {"> MN007;", "> MP100;", "> MN255;", "> SWH18;", "> SWH18;;", "say repeater", "say on"}},
-         {1, 2, 1}},
+        // Its SWH18 is SPLIT, and it has no offset switch of its own.
+        {"KX2 on 10 m: no offset switch, nothing sent", kModelKx2, 10, "-0600", {{"say invalid"}}, {0}},
         {"K3 on 20 m: the switch alone, the icon checked each time",
          kModelK3,
          6,
@@ -130,7 +124,7 @@ TEST_F(Repeater, OffsetShowingIsPressedAwayUntilTheIconClears) {
         {"K3", kModelK3, 0, kIconCheck + Lines{"> SWH17;"} + kIconCheck},
         {"KX3, offset believed on: pressed twice", kModelKx3, 1,
          kIconCheck + Lines{"> SWH14;", "> SWH14;;"} + kIconCheck},
-        {"KX2 clears with the K3's switch", kModelKx2, 0, kIconCheck + Lines{"> SWH17;"} + kIconCheck},
+        {"KX2: no offset switch, nothing asked or pressed", kModelKx2, 0, {}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -165,7 +159,7 @@ TEST_F(Repeater, UnansweredIconQueriesGiveUpAfterFive) {
     s.bandIndex = 10;
     radio.silent = true;
     const Lines expected = kIconCheck + kIconCheck + kIconCheck + kIconCheck + kIconCheck +
-                           Lines{"say nc", "> RO-0100;", "> SWH17;", "say repeater", "say on"};
+                           Lines{"say nc", "> SWH17;", "say repeater", "say on"};
     EXPECT_EQ(press(), expected);
     EXPECT_EQ(s.repeaterState, 1);
 }

@@ -74,24 +74,18 @@ struct StartUp : ::testing::Test {
 TEST_F(StartUp, K3IsIdentifiedAndSetToTheRememberedBand) {
     EXPECT_EQ(run(), 0);
     const Lines expected = {
-        "say cing",   "> FA00007100000;",
-        "> OM;",      "say delay",
-        "say k3",     "say 3",
-        "say point",  "say 3",
-        "> MD1;",     "> RA00;",
-        "> NB0;",     "> PC005;",
-        "> FR0;",     "> K31;",
-        "> MN023;",   "> MP;",
-        "say delay",  "say delay",
-        "say delay",  "say delay",
-        "say delay",  "say delay",
-        "> MN255;",   "> DS;",
-        "say delay",  "> K30;",
-        "> SQ;",      "say delay",
-        "> NL;",      "say delay",
-        "> AG;",      "say delay",
-        "say preamp", "say off",
-        "> PA0;",
+        "say cing",   "> AI0;",    "> FA00007100000;",
+        "> OM;",      "say delay", "say k3",
+        "say 3",      "say point", "say 3",
+        "> MD1;",     "> RA00;",   "> NB0;",
+        "> PC005;",   "> FR0;",    "> K31;",
+        "> MN023;",   "> MP;",     "say delay",
+        "say delay",  "say delay", "say delay",
+        "say delay",  "say delay", "> MN255;",
+        "> DS;",      "say delay", "> K30;",
+        "> SQ;",      "say delay", "> NL;",
+        "say delay",  "> AG;",     "say delay",
+        "say preamp", "say off",   "> PA0;",
     };
     EXPECT_EQ(fake.session(kRadio), expected);
     EXPECT_TRUE(fake.port(kRadio).readsAtOnce);
@@ -129,17 +123,27 @@ TEST_F(StartUp, EachModelGetsItsOwnReadOut) {
         {"K3",
          ScriptedRadio::k3(),
          {"cing", "delay", "k3", "3", "point", "3"},
-         {"FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
+         {"AI0;", "FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
           "MN255;", "DS;", "K30;", "SQ;", "NL;", "AG;", "PA0;"}},
         {"KX2",
          ScriptedRadio::kx2(),
          {"cing", "delay", "kx2", "3", "point", "3"},
-         {"FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K21;", "MN023;", "MP;",
+         {"AI0;", "FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K21;", "MN023;", "MP;",
           "MN255;", "K20;", "SQ;", "NL;", "AG;", "PA0;"}},
         {"KX3",
          ScriptedRadio::kx3(),
          {"cing", "delay", "kx3", "3", "point", "3"},
-         {"FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
+         {"AI0;", "FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
+          "MN255;", "DS;", "K30;", "SQ;", "NL;", "AG;", "PA0;"}},
+        // Auto-info left on: the radio's unasked frame before the answer is passed over.
+        {"KX3 with an info frame before its answer",
+         [] {
+             ScriptedRadio r = ScriptedRadio::kx3();
+             r.answers["OM;"] = "IF00014074000     +000000 0002000001 ;OM APF---TBXI02;";
+             return r;
+         }(),
+         {"cing", "delay", "kx3", "3", "point", "3"},
+         {"AI0;", "FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
           "MN255;", "DS;", "K30;", "SQ;", "NL;", "AG;", "PA0;"}},
         {"unknown model: no announcement, the K3's commands",
          [] {
@@ -148,7 +152,7 @@ TEST_F(StartUp, EachModelGetsItsOwnReadOut) {
              return r;
          }(),
          {"cing", "delay", "3", "point", "3"},
-         {"FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
+         {"AI0;", "FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
           "MN255;", "DS;", "K30;", "SQ;", "NL;", "AG;", "PA0;"}},
     };
     for (auto& r : rows) {
@@ -170,9 +174,10 @@ TEST_F(StartUp, DebugLogRecordsTheWholeExchangeWhenAskedFor) {
     const Lines log = fake.fileLines("debug.dat");
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log[0], "VORLIN 3.3b  16-12-2026   10:22:08");
-    EXPECT_EQ(log[1], "TX=FA00007100000;");
-    EXPECT_EQ(log[2], "TX=OM;");
-    EXPECT_EQ(log[3], "RX=OM APXSDFfLVR--;");
+    EXPECT_EQ(log[1], "TX=AI0;");
+    EXPECT_EQ(log[2], "TX=FA00007100000;");
+    EXPECT_EQ(log[3], "TX=OM;");
+    EXPECT_EQ(log[4], "RX=OM APXSDFfLVR--;");
     EXPECT_EQ(log.back(), "TX=PA0;");
 
     FakePlatform f;
@@ -222,7 +227,7 @@ TEST_F(StartUp, SilentRadioSaysRnfAndEndsWithoutWritingMemory) {
     fake.queueKey('F');  // waits in the queue; never handled
     EXPECT_EQ(run(), 0);
 
-    Lines expected = {"say cing", "> FA00007100000;"};
+    Lines expected = {"say cing", "> AI0;", "> FA00007100000;"};
     for (int i = 0; i < 9; ++i) {
         expected.push_back("> OM;");
         expected.push_back("say delay");
@@ -261,9 +266,9 @@ TEST_F(StartUp, RememberedBandIsTunedWithItsModeAndPreamp) {
     fake.setFileLines("savmem.dat", memoryFile('6'));
     run();
     const Lines w = writes();
-    ASSERT_GE(w.size(), 3u);
-    EXPECT_EQ(w[0], "FA00014200000;");
-    EXPECT_EQ(w[2], "MD2;");
+    ASSERT_GE(w.size(), 4u);
+    EXPECT_EQ(w[1], "FA00014200000;");
+    EXPECT_EQ(w[3], "MD2;");
     EXPECT_EQ(w.back(), "PA1;");
     const Lines said = fake.said();
     EXPECT_EQ(Lines(said.end() - 2, said.end()), (Lines{"preamp", "on"}));
@@ -383,8 +388,8 @@ TEST_F(StartUp, BandRecordWithRepeaterFlagSwitchesTheOffsetOn) {
     const auto ag = std::find(session.begin(), session.end(), "> AG;");
     ASSERT_NE(ag, session.end());
     const Lines after(ag + 2, session.end());
-    EXPECT_EQ(after, (Lines{"say delay", "> IC;", "say delay", "> RO-0100;", "> SWH17;", "say repeater",
-                            "say on", "say preamp", "say on", "> PA1;"}));
+    EXPECT_EQ(after, (Lines{"say delay", "> IC;", "say delay", "> SWH17;", "say repeater", "say on",
+                            "say preamp", "say on", "> PA1;"}));
 }
 
 TEST_F(StartUp, PassThroughPortIsOpenedOrVrnfIsSaid) {

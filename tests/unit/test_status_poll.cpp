@@ -35,9 +35,11 @@ struct StatusPoll : ::testing::Test {
         }
     }
     // One tick that finds this answer to its outstanding poll.
-    void answer(const std::string& reply) {
+    void answer(const std::string& reply) { answerTo(reply.substr(0, 2), reply); }
+    void answerTo(const std::string& poll, const std::string& bytes) {
         s.replyAwaited = 1;
-        fake.radioSends(1, reply);
+        s.pollQuery = poll;
+        fake.radioSends(1, bytes);
         pollTick(s);
     }
 };
@@ -158,6 +160,36 @@ TEST_F(StatusPoll, SwrPeakIsHeldFromTheThirdReadingOfATransmission) {
     }
     EXPECT_EQ(s.swrSkip, 0);
     EXPECT_TRUE(fake.said().empty());  // a transmission collects its peak silently
+}
+
+// A radio with auto-info on (its owner's power-up setting, or a CAT program
+// on the pass-through) sends frames nobody asked for between the answers.
+// Only the answer to the poll is taken.
+TEST_F(StatusPoll, FramesTheRadioSentUnaskedAreNeverTaken) {
+    const std::string info = "IF00021200000     +000000 0002000001 ;";
+    struct Row {
+        const char* name;
+        const char* poll;
+        std::string bytes;
+        int frequencyHz;  // after the tick
+        int sMeter;
+    } rows[] = {
+        {"info frame before the frequency", "FA", info + "FA00014074000;", 14074000, 0},
+        {"frequency frame while the meter was asked", "BG", "FA00021200000;BG07;", 7100000, 7},
+        {"only an info frame", "FA", info, 7100000, 0},
+        {"K3 meter with its receive letter", "BG", info + "BG09R;", 7100000, 9},
+        {"a frame cut off after the answer", "SW", "SW015;IF000212", 7100000, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        s.frequencyHz = 7100000;
+        s.sMeterValue = 0;
+        s.connected = 1;
+        answerTo(r.poll, r.bytes);
+        EXPECT_EQ(s.frequencyHz, r.frequencyHz);
+        EXPECT_EQ(s.sMeterValue, r.sMeter);
+    }
+    EXPECT_EQ(s.swrText, "015");
 }
 
 TEST_F(StatusPoll, TuneAnnouncesEverySwrReading) {

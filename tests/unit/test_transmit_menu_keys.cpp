@@ -28,33 +28,75 @@ TEST(TransmitKey, SpaceParksTheSwrSettingWhileTransmitting) {
     EXPECT_EQ(p.s.swrReport, 1);
 }
 
-// An "IF" answer whose 27th character shows the tune still running ("1") or over.
-std::string infoReply(char tuneFlag) {
+// An "IF" answer whose transmit flag (character 29) shows the radio
+// transmitting ("1") or receiving ("0"). Characters 27 and 28 are always "00".
+std::string infoReply(char transmitFlag) {
     std::string reply = "IF00007100000     +000000 0002000001 ;";
-    reply[26] = tuneFlag;
+    reply[28] = transmitFlag;
     return reply;
 }
 
-TEST(TuneKey, TStartsTheTuneWaitsForTheRadioAndEndsWithTheHold) {
-    Panel p(ScriptedRadio::kx3(), kModelKx3);
-    p.s.atuInstalled = 1;
-    p.radio.queued["IF;"] = {infoReply('1'), infoReply('1')};
-    p.radio.answers["IF;"] = infoReply('0');
-    p.press({kT});
-    EXPECT_EQ(p.session(), (Lines{"say tune.wav", "say on.wav", "> SWT44;", "> IF;", "say delay", "> IF;",
-                                  "say delay", "> IF;", "say delay", "> SWH16;", "> FA00007100000;"}));
-    EXPECT_EQ(p.s.tuning, 1);
-    p.clear();
-    p.press({kT});  // ends the tune without waiting
-    EXPECT_EQ(p.session(), (Lines{"say tune.wav", "say off.wav", "> SWH16;", "> FA00007100000;"}));
-    EXPECT_EQ(p.s.tuning, 0);
+Lines ifQueries(int n) {
+    Lines lines;
+    for (int i = 0; i < n; ++i) {
+        lines.insert(lines.end(), {"> IF;", "say delay"});
+    }
+    return lines;
 }
 
-TEST(TuneKey, TheWaitForTheRadioEndsAfter40QueriesWithNc) {
+Lines concat(std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// With a tuner, T is the radio's own tune: announced, its tap, a wait that
+// sends nothing to the switches while the radio transmits, and "off" when
+// the radio has stopped by itself. Nothing else is pressed at its end.
+TEST(TuneKey, WithATunerTIsTheRadiosTuneFromItsTapToItsOwnEnd) {
+    const struct {
+        const char* name;
+        ScriptedRadio radio;
+        int model;
+        const char* tap;
+    } rows[] = {{"K3", ScriptedRadio::k3(), kModelK3, "> SWT19;"},
+                {"KX2", ScriptedRadio::kx2(), kModelKx2, "> SWT20;"},
+                {"KX3", ScriptedRadio::kx3(), kModelKx3, "> SWT44;"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p(r.radio, r.model);
+        p.s.atuInstalled = 1;
+        p.radio.queued["IF;"] = {infoReply('1'), infoReply('1')};
+        p.radio.answers["IF;"] = infoReply('0');
+        p.press({kT});
+        EXPECT_EQ(p.session(), concat({{"say tune.wav", "say on.wav", r.tap},
+                                       ifQueries(3),
+                                       {"say tune.wav", "say off.wav", "> FA00007100000;"}}));
+        EXPECT_EQ(p.s.tuning, 0);
+    }
+}
+
+// A tune short enough to end between two queries never shows transmitting.
+TEST(TuneKey, ATuneNeverSeenTransmittingIsOverAfterThreeAnswers) {
+    Panel p(ScriptedRadio::kx3(), kModelKx3);
+    p.s.atuInstalled = 1;
+    p.radio.answers["IF;"] = infoReply('0');
+    p.press({kT});
+    EXPECT_EQ(p.session(), concat({{"say tune.wav", "say on.wav", "> SWT44;"},
+                                   ifQueries(3),
+                                   {"say tune.wav", "say off.wav", "> FA00007100000;"}}));
+}
+
+// A tune that does not end, or a radio that stops answering, is not waited
+// for without end: the panel says so and tells the radio to receive.
+TEST(TuneKey, TheWaitHasALimitAfterWhichTheCarrierIsEnded) {
     const struct {
         const char* name;
         bool silent;
-    } rows[] = {{"radio silent", true}, {"tune never ends", false}};
+        int queries;
+    } rows[] = {{"tune never ends", false, 200}, {"radio silent", true, 10}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         Panel p;
@@ -62,22 +104,67 @@ TEST(TuneKey, TheWaitForTheRadioEndsAfter40QueriesWithNc) {
         p.radio.silent = r.silent;
         p.radio.answers["IF;"] = infoReply('1');
         p.press({kT});
-        const Lines sent = p.sent();
-        ASSERT_EQ(sent.size(), 43u);
-        EXPECT_EQ(sent.front(), "SWT19;");
-        EXPECT_EQ(Lines(sent.begin() + 1, sent.begin() + 41), Lines(40, "IF;"));
-        EXPECT_EQ(sent[41], "SWH19;");
-        const Lines said = p.said();
-        EXPECT_EQ(said.back(), "nc");
-        EXPECT_EQ(said.size(), 2u + 40u + 1u);
+        EXPECT_EQ(p.session(), concat({{"say tune.wav", "say on.wav", "> SWT19;"},
+                                       ifQueries(r.queries),
+                                       {"say tune.wav", "say invalid", "> RX;", "say tune.wav", "say off.wav",
+                                        "> FA00007100000;"}}));
+        EXPECT_EQ(p.s.tuning, 0);
     }
 }
 
-TEST(TuneKey, WithoutATunerTOnlyWaitsAndHolds) {
-    Panel p;
-    p.press({kT});
-    EXPECT_EQ(p.session(), (Lines{"> IF;", "say delay", "> SWH19;", "> FA00007100000;"}));
-    EXPECT_EQ(p.s.tuning, 0);
+// Without a tuner, T keys the radio's TUNE carrier, announced, and while it
+// is on only T and S are taken. T ends it with "RX"; the TUNE switch is
+// pressed again only if the radio still shows it transmitting.
+TEST(TuneKey, WithoutATunerTKeysTheTuneCarrierUntilTAgain) {
+    const struct {
+        const char* name;
+        std::vector<std::string> flags;  // IF answers after "RX"
+        Lines end;
+    } rows[] = {
+        {"RX ends it", {infoReply('0')}, ifQueries(1)},
+        {"still transmitting after RX",
+         {infoReply('1'), infoReply('0')},
+         concat({ifQueries(1), {"> SWH16;"}, ifQueries(1)})},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p(ScriptedRadio::kx3(), kModelKx3);
+        p.s.atuInstalled = 0;
+        p.press({kT});
+        EXPECT_EQ(p.session(), (Lines{"say tune.wav", "say on.wav", "> SWH16;", "> FA00007100000;"}));
+        EXPECT_EQ(p.s.tuning, 1);
+        p.clear();
+        p.press({kF1});
+        EXPECT_EQ(p.session(), (Lines{"say ton"}));
+        p.clear();
+        for (const auto& flag : r.flags) {
+            p.radio.queued["IF;"].push_back(flag);
+        }
+        p.press({kT});
+        EXPECT_EQ(p.session(),
+                  concat({{"> RX;"}, r.end, {"say tune.wav", "say off.wav", "> FA00007100000;"}}));
+        EXPECT_EQ(p.s.tuning, 0);
+    }
+}
+
+// Closing the window never leaves the radio transmitting.
+TEST(TuneKey, ClosingTheWindowEndsACarrier) {
+    const struct {
+        const char* name;
+        int tuning, transmit;
+    } rows[] = {{"TUNE carrier", 1, 0}, {"transmitting", 0, 10}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p(ScriptedRadio::kx3(), kModelKx3);
+        p.s.tuning = r.tuning;
+        p.s.transmitState = r.transmit;
+        p.radio.answers["IF;"] = infoReply('0');
+        handleMainWindowMessage(p.s, kWmClose, 0);
+        EXPECT_EQ(p.sent().front(), "RX;");
+        EXPECT_EQ(p.s.tuning, 0);
+        EXPECT_EQ(p.s.transmitState, 0);
+        EXPECT_EQ(p.s.running, 0);
+    }
 }
 
 TEST(KeyerKey, KTwiceKeepsThePowerFromBeforeTheFirstPress) {
