@@ -252,13 +252,14 @@ if wait_for 90 said "$panel/speech.log" connected; then
 else
   fail "no \"connected\" in the speech log"
 fi
-# The start-up sequence: tune to the band's frequency, ask the model, set the
-# power read from line 3 of vor-lin.cfg (5 W), then the timer's polls.
-first=$(grep -v '^#' "$tmp/radio.log" | head -1)
-if [[ "$first" =~ ^FA[0-9]{11}\;$ ]]; then
-  pass "the first command tunes the radio: $first"
+# The start-up sequence: auto-info off, tune to the band's frequency, ask the
+# model, set the power read from line 3 of vor-lin.cfg (5 W), then the
+# timer's polls.
+first=$(grep -v '^#' "$tmp/radio.log" | head -2 | tr -d '\n')
+if [[ "$first" =~ ^AI0\;FA[0-9]{11}\;$ ]]; then
+  pass "the first commands switch auto-info off and tune the radio: $first"
 else
-  fail "the first command was $first, not FA and eleven digits"
+  fail "the first commands were $first, not AI0; and FA with eleven digits"
 fi
 for command in "OM;" "PC005;" "FA;"; do
   if has_line "$command" "$tmp/radio.log"; then
