@@ -28,7 +28,7 @@ constexpr int kPowerMax = 15;
 constexpr int kRfGainMin = 220;
 constexpr int kRfGainMax = 250;
 constexpr int kAfGainMax = 99;
-constexpr int kNbLevelMax = 15;
+constexpr int kNbLevelMax = 21;  // the DSP blanker's documented top
 constexpr int kKeyerSpeedMin = 8;
 constexpr int kKeyerSpeedMax = 50;
 
@@ -74,7 +74,7 @@ void sendAfGain(PanelState& s) {
     sendCommand(s, radio::afGainCommand(s.afGain));
 }
 void sendNbLevel(PanelState& s) {
-    sendCommand(s, "NL" + zeroPadded(s.nbLevel, 2) + "00");
+    sendCommand(s, "NL" + zeroPadded(s.nbLevel, 2) + s.nbIfLevelText);
 }
 void sendKeyerSpeed(PanelState& s) {
     sendCommand(s, "KS0" + zeroPadded(s.keyerSpeed, 2));

@@ -99,7 +99,11 @@ struct PanelFields {
     int nrOn = 0;
     int notchOn = 0;
     int apfOn = 0;
-    int nbLevel = 0;         // NL
+    int nbLevel = 0;  // NL, the DSP blanker's pair
+    // NL's second pair: the K3's IF noise blanker, read at start and written
+    // back unchanged with every level the panel sets, so the panel never
+    // switches it off.
+    std::string nbIfLevelText = "00";
     int nbLevelEnabled = 0;  // 2 while the noise blanker is on
     int afGain = 25;         // AG
     int rfGain = 250;        // RG

@@ -295,6 +295,12 @@ void keyDown(PanelState& s, int virtualKey) {
         return;
     }
     s.channelCursor = kNoChannel;
+    if (s.inputMode == InputMode::MenuValue && !vk::isDigit(s.keyCode) && s.keyCode != vk::kEnter) {
+        // An entry abandoned between its two Enters: the radio's menu is
+        // left before the key does what it does.
+        leaveMenu(s);
+        s.inputMode = InputMode::Idle;
+    }
     if (keyTable(s) == Then::Stop) {
         return;
     }

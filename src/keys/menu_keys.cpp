@@ -82,6 +82,8 @@ void menuValueEnter(PanelState& s) {
         takeMenuAnswer(s);
         if (s.replyText.at(1) == '?') {
             playPrompt(s, "invalid");
+            // The radio still has the entry selected: leave its menu.
+            leaveMenu(s);
             s.pollSuspended = 0;
             s.inputMode = InputMode::Idle;
             return;
@@ -93,9 +95,13 @@ void menuValueEnter(PanelState& s) {
         sendCommand(s, "MP" + s.menuValueText);
         playPrompt(s, "ok");
     }
-    sendCommand(s, isHighMenu(s) ? radio::kLeaveHighMenu : radio::kLeaveMenu);
+    leaveMenu(s);
     s.inputMode = InputMode::Idle;
     s.pollSuspended = 0;
+}
+
+void leaveMenu(PanelState& s) {
+    sendCommand(s, isHighMenu(s) ? radio::kLeaveHighMenu : radio::kLeaveMenu);
 }
 
 }  // namespace vorlin

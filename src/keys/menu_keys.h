@@ -11,5 +11,7 @@ void menuNumberKey(PanelState& s);
 void menuNumberEnter(PanelState& s);
 // Enter after the menu value: reads or sets the value, then leaves the menu.
 void menuValueEnter(PanelState& s);
+// Leaves the radio's menu ("MN255", or "DB00" for the entries from 200 on).
+void leaveMenu(PanelState& s);
 
 }  // namespace vorlin

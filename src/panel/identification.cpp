@@ -249,8 +249,12 @@ void identifyRadio(PanelState& s) {
     sendCommand(s, radio::kNbLevelQuery);
     pause(s);
     readReply(s);
-    // "NL0500;": the level is the first two of the four digits.
-    s.nbLevel = numberOf(answerDigits(s.replyText, radio::kNbLevelQuery, 4).value_or("").substr(0, 2));
+    // "NL0500;": the DSP blanker's level, then the K3's IF blanker's.
+    const std::string levels = answerDigits(s.replyText, radio::kNbLevelQuery, 4).value_or("");
+    s.nbLevel = numberOf(levels.substr(0, 2));
+    if (levels.size() == 4) {
+        s.nbIfLevelText = levels.substr(2, 2);
+    }
 
     showFunctions(s);
     readAfGain(s);

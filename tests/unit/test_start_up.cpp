@@ -9,8 +9,10 @@
 
 #include "fake/fake_platform.h"
 #include "fake/scripted_radio.h"
+#include "keys/virtual_keys.h"
 #include "panel/identification.h"
 #include "panel/program.h"
+#include "panel/window_messages.h"
 
 namespace vorlin {
 namespace {
@@ -324,6 +326,29 @@ TEST_F(StartUp, ConnectAnnouncementSpeaksTheTunedFrequency) {
 // What the radio reports at start becomes the panel's state: the display's
 // icon byte, the tuner menu, squelch, noise-blanker level and AF gain; and
 // the function line drawn at start shows the icons read.
+// The K3's IF noise blanker (NL's second pair) is read at start and carried
+// by every level the panel sets, so L and Up never switch it off.
+TEST_F(StartUp, TheK3sIfBlankerLevelIsKeptByLevelChanges) {
+    FakePlatform f;
+    ScriptedRadio k3 = ScriptedRadio::k3();
+    k3.answers["NL;"] = "NL0712;";
+    f.port(kRadio);
+    k3.attach(f, kRadio);
+    PanelState st{f};
+    st.radioPort = kRadio;
+    st.baudRate = 38400;
+    st.powerLevel = 5;
+    identifyRadio(st);
+    st.connected = 1;
+    for (int key : {vk::kF3, vk::kL, vk::kUp}) {
+        handleMainWindowMessage(st, kWmKeyDown, key);
+        handleMainWindowMessage(st, kWmKeyUp, key);
+    }
+    const Lines sent = f.written(kRadio);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "NL0812;");
+}
+
 TEST_F(StartUp, RadioReadOutSetsThePanelState) {
     struct ReadOut {
         int notchOn, nrOn, atuInstalled, atuAuto, squelchLevel, nbLevel, afGain;

@@ -1,6 +1,7 @@
 // Transmit, tune and keyer keys, and the radio's menu by number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "unit/key_session.h"
@@ -210,6 +211,51 @@ TEST(MenuKeys, ReadingAMenuValue) {
     EXPECT_EQ(p.s.pollSuspended, 0);
 }
 
+// Frames the radio sent unasked (auto-info) are not read out as the value.
+TEST(MenuKeys, AMenuValueIsReadFromItsOwnAnswerOnly) {
+    const struct {
+        const char* name;
+        const char* reply;
+        Lines said;
+    } rows[] = {
+        {"info frame first", "IF00014074000     +000000 0002000001 ;MP050;", {"0", "5", "0"}},
+        {"refused after a frame", "FA00014074000;?;", {"invalid"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p;
+        p.radio.answers["MP;"] = r.reply;
+        p.press({kN, '0', '2', '1', kEnter});
+        p.clear();
+        p.press({kEnter});
+        Lines said = p.said();
+        said.erase(std::remove(said.begin(), said.end(), "delay"), said.end());
+        EXPECT_EQ(said, r.said);
+    }
+}
+
+// A menu entry left between its two Enters: the radio's menu is closed
+// before the next key acts.
+TEST(MenuKeys, AnAbandonedEntryLeavesTheRadiosMenu) {
+    const struct {
+        const char* name;
+        const char* menu[3];
+        const char* leave;
+    } rows[] = {{"menu 21", {"0", "2", "1"}, "> MN255;"}, {"menu 205", {"2", "0", "5"}, "> DB00;"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p;
+        p.press({kN, r.menu[0][0], r.menu[1][0], r.menu[2][0], kEnter});
+        p.clear();
+        p.press({kF});
+        const Lines session = p.session();
+        ASSERT_FALSE(session.empty());
+        EXPECT_EQ(session.front(), r.leave);
+        EXPECT_EQ(p.s.inputMode, InputMode::Idle);
+        EXPECT_NE(std::find(session.begin(), session.end(), "say mhz"), session.end());
+    }
+}
+
 TEST(MenuKeys, SettingAMenuValue) {
     Panel p;
     p.press({kSlash, '0', '2', '1', kEnter, '0', '7', '0'});
@@ -253,7 +299,7 @@ TEST(MenuKeys, WrongLengthsAndUnknownMenusAreRefused) {
     unknown.press({kN, '1', '9', '9', kEnter});
     unknown.clear();
     unknown.press({kEnter});
-    EXPECT_EQ(unknown.session(), (Lines{"say delay", "> MP;", "say delay", "say invalid"}));
+    EXPECT_EQ(unknown.session(), (Lines{"say delay", "> MP;", "say delay", "say invalid", "> MN255;"}));
     EXPECT_EQ(unknown.s.inputMode, InputMode::Idle);
     EXPECT_EQ(unknown.s.pollSuspended, 0);
 }
