@@ -26,8 +26,8 @@ void pressTwice(PanelState& s, std::string_view command) {
 
 void setRepeaterOffset(PanelState& s) {
     const std::string_view press = modelOf(s).repeaterOffsetSwitch;
-    if (press.empty() || (s.bandIndex == kBand6m && modelOf(s).highestBand < kBand6m)) {
-        // The KX2 has no offset switch (its SWH18 is SPLIT) and no 6 m.
+    if (press.empty()) {
+        // The KX2 has no offset switch (its SWH18 is SPLIT), nor 6 m.
         playPrompt(s, "invalid");
         return;
     }

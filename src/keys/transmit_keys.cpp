@@ -29,6 +29,12 @@ constexpr int kKeyerReadTries = 10;
 
 enum class Carrier { Off, On, Unknown };
 
+// "tune" and what became of it: "on.wav", "off.wav" or "invalid".
+void sayTune(PanelState& s, std::string_view state) {
+    playPrompt(s, "tune.wav");
+    playPrompt(s, state);
+}
+
 // Asks "IF" and reads its transmit flag, character 29 of the 38-character
 // answer ("IF", 35 characters, ";"): set while the radio transmits, a tune
 // or a TUNE carrier included.
@@ -75,20 +81,17 @@ bool waitForAtuTune(PanelState& s) {
 
 // T with a tuner: the radio's own tune, announced from its start to its end.
 void atuTune(PanelState& s, const RadioModel& model) {
-    playPrompt(s, "tune.wav");
-    playPrompt(s, "on.wav");
+    sayTune(s, "on.wav");
     s.tuning = 1;
     sendCommand(s, model.atuTuneSwitch);
     const bool ended = waitForAtuTune(s);
     if (!ended) {
         // Still transmitting, or no word from the radio: end any carrier.
-        playPrompt(s, "tune.wav");
-        playPrompt(s, "invalid");
+        sayTune(s, "invalid");
         sendCommand(s, radio::kReceive);
     }
     s.tuning = 0;
-    playPrompt(s, "tune.wav");
-    playPrompt(s, "off.wav");
+    sayTune(s, "off.wav");
 }
 
 // Ends a TUNE carrier: "RX" ends transmitting of every kind; only when the
@@ -136,8 +139,7 @@ void tuneKey(PanelState& s) {
         // A TUNE carrier is on: T ends it.
         endTuneCarrier(s, model);
         s.tuning = 0;
-        playPrompt(s, "tune.wav");
-        playPrompt(s, "off.wav");
+        sayTune(s, "off.wav");
         return;
     }
     if (s.atuInstalled != 0 && !model.atuTuneSwitch.empty()) {
@@ -146,14 +148,12 @@ void tuneKey(PanelState& s) {
     }
     if (model.tuneCarrierSwitch.empty()) {
         // A radio that did not say which it is: no switch is pressed blindly.
-        playPrompt(s, "tune.wav");
-        playPrompt(s, "invalid");
+        sayTune(s, "invalid");
         return;
     }
     // Without a tuner, T keys the radio's TUNE carrier (for an outside tuner
     // or an SWR check) until T again; the SWR is polled and spoken meanwhile.
-    playPrompt(s, "tune.wav");
-    playPrompt(s, "on.wav");
+    sayTune(s, "on.wav");
     s.tuning = 1;
     sendCommand(s, model.tuneCarrierSwitch);
 }

@@ -30,16 +30,16 @@ struct RadioModel {
     std::string_view repeaterOffsetSwitch;
 
     // "DS" shows the noise reduction and notch icons, so a press can be confirmed.
-    bool readsDisplay = false;
+    bool readsDisplay;
     // In CW the notch switch runs the audio peak filter instead.
-    bool notchIsApfInCw = false;
-    bool hasFm = false;
+    bool notchIsApfInCw;
+    bool hasFm;
 
     // Bands the radio covers (bandIndex 1 160 m to 11 6 m) and the highest
     // whole MHz a typed frequency may have.
-    int lowestBand = 1;
-    int highestBand = 11;
-    int topMhz = 54;
+    int lowestBand;
+    int highestBand;
+    int topMhz;
 };
 
 // The record for radioModel (kModelK3, kModelKx2, kModelKx3). A radio that did

@@ -121,22 +121,19 @@ TEST_F(StartUp, EachModelGetsItsOwnReadOut) {
         ScriptedRadio radio;
         Lines announced;
         Lines commands;
-    } rows[] = {
-        {"K3",
-         ScriptedRadio::k3(),
-         {"cing", "delay", "k3", "3", "point", "3"},
-         {"AI0;", "FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
-          "MN255;", "DS;", "K30;", "SQ;", "NL;", "AG;", "PA0;"}},
+    };
+    // The start-up of every model that reads its display (all but the KX2).
+    const Lines withDisplayRead = {"AI0;",   "FA00007100000;", "OM;",  "MD1;",   "RA00;", "NB0;",
+                                   "PC005;", "FR0;",           "K31;", "MN023;", "MP;",   "MN255;",
+                                   "DS;",    "K30;",           "SQ;",  "NL;",    "AG;",   "PA0;"};
+    Row rows[] = {
+        {"K3", ScriptedRadio::k3(), {"cing", "delay", "k3", "3", "point", "3"}, withDisplayRead},
         {"KX2",
          ScriptedRadio::kx2(),
          {"cing", "delay", "kx2", "3", "point", "3"},
          {"AI0;", "FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K21;", "MN023;", "MP;",
           "MN255;", "K20;", "SQ;", "NL;", "AG;", "PA0;"}},
-        {"KX3",
-         ScriptedRadio::kx3(),
-         {"cing", "delay", "kx3", "3", "point", "3"},
-         {"AI0;", "FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
-          "MN255;", "DS;", "K30;", "SQ;", "NL;", "AG;", "PA0;"}},
+        {"KX3", ScriptedRadio::kx3(), {"cing", "delay", "kx3", "3", "point", "3"}, withDisplayRead},
         // Auto-info left on: the radio's unasked frame before the answer is passed over.
         {"KX3 with an info frame before its answer",
          [] {
@@ -145,8 +142,7 @@ TEST_F(StartUp, EachModelGetsItsOwnReadOut) {
              return r;
          }(),
          {"cing", "delay", "kx3", "3", "point", "3"},
-         {"AI0;", "FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
-          "MN255;", "DS;", "K30;", "SQ;", "NL;", "AG;", "PA0;"}},
+         withDisplayRead},
         {"unknown model: no announcement, the K3's commands",
          [] {
              ScriptedRadio r = ScriptedRadio::k3();
@@ -154,8 +150,7 @@ TEST_F(StartUp, EachModelGetsItsOwnReadOut) {
              return r;
          }(),
          {"cing", "delay", "3", "point", "3"},
-         {"AI0;", "FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
-          "MN255;", "DS;", "K30;", "SQ;", "NL;", "AG;", "PA0;"}},
+         withDisplayRead},
     };
     for (auto& r : rows) {
         SCOPED_TRACE(r.name);
