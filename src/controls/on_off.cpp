@@ -8,6 +8,7 @@
 #include "link/cat.h"
 #include "link/radio_commands.h"
 #include "link/radio_models.h"
+#include "link/radio_timing.h"
 #include "memory/band_memory.h"
 #include "speech/speech.h"
 
@@ -15,22 +16,39 @@ namespace vorlin {
 
 namespace {
 
-constexpr int kMaxDisplayReads = 9;
+// How long a press is confirmed: time for three presses, each read back
+// over the radio's switch settle time.
+constexpr int kConfirmMs = 3 * timing::kSwitchSettleMs;
 
-// Reads the radio's display: stale bytes are dropped first so the answer read
-// is the one to this query. Gives the icon byte of a complete display answer
-// ("DS", eight display characters, an attribute byte, the icon byte, ";"),
-// or nothing.
-std::optional<int> readDisplayIcons(PanelState& s) {
-    readReply(s);
-    sendCommand(s, radio::kDisplayQuery);
-    pause(s);
-    readReply(s);
-    const auto display = answerBytes(s.replyText, radio::kDisplayQuery, 10);
-    if (!display) {
-        return std::nullopt;
+// Presses a switch whose effect shows as iconBit in the display's icon byte
+// and reads the icon until it differs from `before`. A press is repeated
+// only when the display, read over the settle time, still shows the icon
+// unmoved, so a radio slow to show it is not pressed twice, and a radio that
+// does not answer is not pressed blind. Gives the icon's state as read last,
+// or nothing when the display never answered.
+std::optional<int> pressUntilIconMoves(PanelState& s, std::string_view press, int iconBit, int before) {
+    sendCommand(s, press);
+    std::optional<int> last;
+    int elapsedMs = 0;
+    int sincePressMs = 0;
+    while (elapsedMs < kConfirmMs) {
+        int waitedMs = 0;
+        const auto icons = askDisplayIcons(s, &waitedMs);
+        elapsedMs += waitedMs;
+        sincePressMs += waitedMs;
+        if (!icons) {
+            continue;
+        }
+        last = (*icons & iconBit) != 0 ? 1 : 0;
+        if (*last != before) {
+            return last;
+        }
+        if (sincePressMs >= timing::kSwitchSettleMs && elapsedMs < kConfirmMs) {
+            sendCommand(s, press);
+            sincePressMs = 0;
+        }
     }
-    return static_cast<unsigned char>((*display)[9]);
+    return last;
 }
 
 // Speaks the function's name and its new state, and sends the command for it.
@@ -50,6 +68,19 @@ void plainToggle(PanelState& s, int& state, const char* name, std::string_view o
 }
 
 }  // namespace
+
+std::optional<int> askDisplayIcons(PanelState& s, int* waitedMs) {
+    // "DS", eight display characters, an attribute byte, the icon byte, ";".
+    const auto display = askRadio(s, radio::kDisplayQuery, 10, AnswerValue::Bytes, 0, waitedMs);
+    if (!display) {
+        return std::nullopt;
+    }
+    const int icons = static_cast<unsigned char>((*display)[9]);
+    if (modelOf(s).bargraphTellsRxTx) {
+        s.cwTuningAidOn = (icons & radio::kIconCwTuningAid) != 0 ? 1 : 0;
+    }
+    return icons;
+}
 
 void togglePreamp(PanelState& s) {
     plainToggle(s, s.preampOn, "preamp", radio::kPreampOn, radio::kPreampOff);
@@ -80,34 +111,20 @@ void toggleNoiseReduction(PanelState& s) {
     // as a toggle.
     const bool unconfirmed = !model.readsDisplay;
     const std::string press(model.noiseReductionSwitch);
-    int reads = 0;
     bool gaveUp = false;
     if (!unconfirmed) {
         sendCommand(s, model.extendedModeOn);
         s.pollSuspended = 1;
-    }
-    sendCommand(s, press);
-    if (!unconfirmed) {
-        // Press until the icon moves.
-        while (true) {
-            if (++reads > kMaxDisplayReads) {
-                gaveUp = true;
-                break;
-            }
-            const auto icons = readDisplayIcons(s);
-            if (!icons) {
-                continue;
-            }
-            const int on = (*icons & radio::kIconNoiseReduction) != 0 ? 1 : 0;
-            if (on == s.nrOn) {
-                sendCommand(s, press);
-                continue;
-            }
+        const auto on = pressUntilIconMoves(s, press, radio::kIconNoiseReduction, s.nrOn);
+        if (on && *on != s.nrOn) {
             playPrompt(s, "nr");
-            playPrompt(s, on == 1 ? "on" : "off");
-            s.nrOn = on;
-            break;
+            playPrompt(s, *on == 1 ? "on" : "off");
+            s.nrOn = *on;
+        } else {
+            gaveUp = true;
         }
+    } else {
+        sendCommand(s, press);
     }
     s.pollSuspended = 0;
     if (unconfirmed || gaveUp) {
@@ -129,25 +146,14 @@ void toggleApfNotch(PanelState& s) {
     }
     const bool unconfirmed = !model.readsDisplay;
     const std::string press(model.notchSwitch);
-    int reads = 0;
     int on = 0;
     s.pollSuspended = 1;
     if (!unconfirmed) {
         sendCommand(s, model.extendedModeOn);
-    }
-    sendCommand(s, press);
-    if (!unconfirmed) {
-        while (true) {
-            // Without a display answer the notch counts as off.
-            const int icons = readDisplayIcons(s).value_or(0);
-            ++reads;
-            on = (icons & radio::kIconNotch) != 0 ? 1 : 0;
-            if (on == s.notchOn && reads < kMaxDisplayReads) {
-                sendCommand(s, press);
-                continue;
-            }
-            break;
-        }
+        // Without a display answer the notch counts as off.
+        on = pressUntilIconMoves(s, press, radio::kIconNotch, s.notchOn).value_or(0);
+    } else {
+        sendCommand(s, press);
     }
     playPrompt(s, s.modeCode == kModeCw && model.notchIsApfInCw ? "apf" : "notch");
     if (unconfirmed) {

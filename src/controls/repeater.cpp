@@ -6,13 +6,16 @@
 #include "link/cat.h"
 #include "link/radio_commands.h"
 #include "link/radio_models.h"
+#include "link/radio_timing.h"
 #include "speech/speech.h"
 
 namespace vorlin {
 
 namespace {
 
-constexpr int kMaxCorrections = 9;
+// The offset steps simplex, minus, plus: two presses reach any state, and a
+// third allows for one lost.
+constexpr int kMaxCorrections = 3;
 constexpr int kMaxUnansweredQueries = 5;
 
 // A second press goes out without storing the command again, so it carries a
@@ -69,13 +72,15 @@ void readIconStatus(PanelState& s) {
 
     int corrections = 0;
     int unanswered = 0;
+    // The offset bits as the last correction found them, and how long ago
+    // it was pressed: a radio slow to show a press is given the switch
+    // settle time before it is pressed again.
+    int bitsAtPress = -1;
+    int sincePressMs = 0;
     while (true) {
-        pause(s);
-        readReply(s);
-        sendCommand(s, radio::kIconQuery);
-        pause(s);
-        readReply(s);
-        const auto status = answerBytes(s.replyText, radio::kIconQuery, 5);  // "IC" and five status bytes
+        const auto status =
+            askRadio(s, radio::kIconQuery, 5, AnswerValue::Bytes);  // "IC" and five status bytes
+        sincePressMs += timing::kPauseMs;
         if (!status) {
             if (++unanswered >= kMaxUnansweredQueries) {
                 // The radio does not say: leave the offset as the program has it.
@@ -89,11 +94,16 @@ void readIconStatus(PanelState& s) {
         if (offsetBits == 0) {
             return;
         }
+        if (offsetBits == bitsAtPress && sincePressMs < timing::kSwitchSettleMs) {
+            continue;
+        }
         if (s.repeaterState == 1) {
             pressTwice(s, press);
         } else {
             sendCommand(s, press);
         }
+        bitsAtPress = offsetBits;
+        sincePressMs = 0;
         if (++corrections >= kMaxCorrections) {
             s.repeaterState = 0;
             return;

@@ -24,10 +24,8 @@ bool outsideModelBands(const PanelState& s) {
     return !allBands && (s.bandIndex < m.lowestBand || s.bandIndex > m.highestBand);
 }
 
-constexpr int kPowerMax = 15;
 constexpr int kRfGainMin = 220;
 constexpr int kRfGainMax = 250;
-constexpr int kAfGainMax = 99;
 constexpr int kNbLevelMax = 21;  // the DSP blanker's documented top
 constexpr int kKeyerSpeedMin = 8;
 constexpr int kKeyerSpeedMax = 50;
@@ -67,9 +65,31 @@ bool stepUpToTop(int& value, int step, int top) {
     return value >= top;
 }
 
-void sendPower(PanelState& s) {
-    sendCommand(s, radio::powerCommand(s.powerLevel));
+// Down by step as far as bottom. A value already below bottom (the radio's
+// RF gain goes down to 0) is kept as it is, not raised. Returns whether the
+// value stands at or below bottom, where "min" is said.
+bool stepDownToBottom(int& value, int step, int bottom) {
+    if (value > bottom) {
+        value = std::max(value - step, bottom);
+    }
+    return value <= bottom;
 }
+
+// Power by one watt: "max" at the radio's top on this band, or when the
+// radio took less than was asked; "min" at 0.
+void stepPower(PanelState& s, int direction) {
+    const int top = powerTopOf(s);
+    const int asked = direction > 0 ? std::min(s.powerLevel + 1, std::max(top, s.powerLevel))
+                                    : std::max(s.powerLevel - 1, 0);
+    s.powerLevel = asked;
+    sendPower(s);
+    if (direction > 0 && (s.powerLevel >= top || s.powerLevel < asked)) {
+        playPrompt(s, "max");
+    } else if (direction < 0 && s.powerLevel == 0) {
+        playPrompt(s, "min");
+    }
+}
+
 void sendAfGain(PanelState& s) {
     sendCommand(s, radio::afGainCommand(s.afGain));
 }
@@ -81,6 +101,13 @@ void sendKeyerSpeed(PanelState& s) {
 }
 
 }  // namespace
+
+void sendPower(PanelState& s) {
+    sendCommand(s, radio::powerCommand(s.powerLevel));
+    if (const auto watts = askRadio(s, radio::kPowerQuery, 3)) {  // "PC012;"
+        s.powerLevel = numberOf(*watts);
+    }
+}
 
 void stepUp(PanelState& s) {
     switch (s.inputMode) {
@@ -109,15 +136,7 @@ void stepUp(PanelState& s) {
             }
             break;
         case InputMode::Power:
-            // Only the step past the limit is cut: a higher configured power stays.
-            s.powerLevel += 1;
-            if (s.powerLevel == kPowerMax + 1) {
-                s.powerLevel = kPowerMax;
-            }
-            if (s.powerLevel == kPowerMax) {
-                playPrompt(s, "max");
-            }
-            sendPower(s);
+            stepPower(s, +1);
             break;
         case InputMode::RfGain:
             if (stepUpToTop(s.rfGain, 2, kRfGainMax)) {
@@ -126,7 +145,7 @@ void stepUp(PanelState& s) {
             setRfGain(s);
             break;
         case InputMode::AfGain:
-            if (stepUpToTop(s.afGain, 5, kAfGainMax)) {
+            if (stepUpToTop(s.afGain, 5, modelOf(s).afGainTop)) {
                 playPrompt(s, "max");
             }
             sendAfGain(s);
@@ -174,21 +193,10 @@ void stepDown(PanelState& s) {
             }
             break;
         case InputMode::Power:
-            s.powerLevel -= 1;
-            if (s.powerLevel == -1) {
-                s.powerLevel = 0;
-            }
-            if (s.powerLevel == 0) {
-                playPrompt(s, "min");
-            }
-            sendPower(s);
+            stepPower(s, -1);
             break;
         case InputMode::RfGain:
-            s.rfGain -= 2;
-            if (s.rfGain < kRfGainMin) {
-                s.rfGain = kRfGainMin;
-            }
-            if (s.rfGain == kRfGainMin) {
+            if (stepDownToBottom(s.rfGain, 2, kRfGainMin)) {
                 playPrompt(s, "min");
             }
             setRfGain(s);

@@ -42,6 +42,7 @@ constexpr int kModelKx3 = 3;
 // 6 m; the repeater offsets and narrow FM belong to the last two.
 constexpr int kFirstBand = 1;
 constexpr int kBand40m = 4;
+constexpr int kBand15m = 8;
 constexpr int kBand10m = 10;
 constexpr int kBand6m = 11;
 constexpr int kNoBand = 99;       // bandIndex after a frequency outside the bands
@@ -75,9 +76,19 @@ struct PanelFields {
     Text commandText;  // command to send; after sendCommand as sent, ";" included
     Text replyText;    // bytes of the last read from the radio
     int skipNextCommand = 0;
+    // 1 after a command that may change band (a frequency, band or memory
+    // setting) until the radio next answers: the radio defers commands while
+    // it changes band, so a read then waits out the band change.
+    int bandChangeMayPend = 0;
 
     // ---- Radio
     int radioModel = kModelUnknown;
+    int amplifierFitted = 0;  // 1: "OM" shows a KPA3 or KXPA100 ("P")
+    int cwTuningAidOn = 0;    // 1: the K3's CWT is on (display icons)
+    int swrUnknown = 0;       // 1: the radio answered "?" to "SW" (older firmware)
+    // The FM deviation menu as read before the panel first changed it in
+    // this run ("MP" and three digits), empty while it has not changed it.
+    std::string fmDeviationBefore;
     int bandIndex = kBand40m;
     std::array<Text, 13> bandRecords{};                                       // index 1..12
     std::array<Text, 10> channelRecords{};                                    // index 0..9; "9" = empty
@@ -108,7 +119,7 @@ struct PanelFields {
     int afGain = 25;         // AG
     int rfGain = 250;        // RG
     int filterWidth = 2400;  // BW, units of 10 Hz
-    int squelchLevel = 0;    // SQ, 0..40
+    int squelchLevel = 0;    // SQ, 0..29
     int keyerSpeed = 0;      // KS
     int atuInstalled = 0;    // menu 23
     int atuAuto = 0;

@@ -107,6 +107,27 @@ void showSMeter(PanelState& s) {
     s.replyAwaited = 0;
 }
 
+namespace {
+
+// Menu 21 holds the FM deviation: the operator's own setting, stored in the
+// radio. It is read before the panel first changes it in a run, so that
+// quitting can put it back; a value that cannot be read is left alone.
+void setFmDeviation(PanelState& s, std::string_view value) {
+    sendCommand(s, radio::kFmMenu);
+    if (s.fmDeviationBefore.empty()) {
+        const auto before = askRadio(s, radio::kMenuValueQuery, 3);  // "MP070;"
+        if (before) {
+            s.fmDeviationBefore = std::string(radio::kMenuValueQuery) + *before;
+        }
+    }
+    if (!s.fmDeviationBefore.empty()) {
+        sendCommand(s, value);
+    }
+    sendCommand(s, radio::kLeaveMenu);
+}
+
+}  // namespace
+
 void showMode(PanelState& s) {
     // A radio without FM (the KX2) refuses "MD4": a band or channel record
     // that holds FM is shown and set as USB, the mode the radio can give.
@@ -154,11 +175,8 @@ void showMode(PanelState& s) {
         sendCommand(s);
     }
 
-    if (s.modeCode == kModeFmNarrow || s.modeCode == kModeFm) {
-        // Menu 21 holds the FM deviation the radio uses for this mode.
-        sendCommand(s, radio::kFmMenu);
-        sendCommand(s, s.modeCode == kModeFmNarrow ? radio::kFmNarrowValue : radio::kFmWideValue);
-        sendCommand(s, radio::kLeaveMenu);
+    if ((s.modeCode == kModeFmNarrow || s.modeCode == kModeFm) && modelOf(s).setsFmDeviation) {
+        setFmDeviation(s, s.modeCode == kModeFmNarrow ? radio::kFmNarrowValue : radio::kFmWideValue);
     }
 
     if (s.modeCode == kModeFmNarrow && (s.bandIndex == kBand10m || s.bandIndex == kBand6m)) {

@@ -20,7 +20,7 @@ namespace vorlin {
 namespace {
 
 constexpr int kSquelchStep = 2;
-constexpr int kSquelchMax = 40;
+constexpr int kSquelchMax = 29;  // SQ's documented range is 000-029
 
 // A frequency the radio's eleven-digit command can carry.
 bool isSendable(long long hz) {

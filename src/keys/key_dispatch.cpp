@@ -52,8 +52,8 @@ int translateBrackets(int code) {
     return code;
 }
 
-// Q: a TUNE carrier ended, the radio's menu 21 back to its usual value,
-// receive, and the loop ends.
+// Q: a TUNE carrier ended, the FM deviation menu back to the operator's
+// own value if the panel changed it, receive, and the loop ends.
 void quitKey(PanelState& s) {
     s.running = 0;
     playPrompt(s, "quit");
@@ -66,9 +66,11 @@ void quitKey(PanelState& s) {
         return;
     }
     endTuneOnQuit(s);
-    sendCommand(s, radio::kFmMenu);
-    sendCommand(s, radio::menuValueCommand(70));
-    sendCommand(s, radio::kLeaveMenu);
+    if (!s.fmDeviationBefore.empty()) {
+        sendCommand(s, radio::kFmMenu);
+        sendCommand(s, s.fmDeviationBefore);
+        sendCommand(s, radio::kLeaveMenu);
+    }
     sendCommand(s, radio::kReceive);
 }
 

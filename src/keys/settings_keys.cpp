@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "controls/on_off.h"
 #include "core/answers.h"
 #include "display/status_window.h"
 #include "keys/virtual_keys.h"
@@ -47,6 +48,14 @@ void extendedKey(PanelState& s) {
 }
 
 void extendedRow(PanelState& s) {
+    if (s.keyCode == vk::kM && (s.modeCode == kModeFmNarrow || s.modeCode == kModeFm) &&
+        !modelOf(s).setsFmDeviation) {
+        // Narrow and wide FM are the deviation menu's two settings, which
+        // only a radio whose menu the panel can set offers.
+        playPrompt(s, "invalid");
+        s.inputMode = InputMode::Idle;
+        return;
+    }
     if (s.keyCode == vk::kM) {
         if (s.modeCode == kModeFmNarrow) {
             s.modeCode = kModeFm;
@@ -202,8 +211,27 @@ void optionsKey(PanelState& s) {
 
 bool meterKey(PanelState& s) {
     if (s.tuning == 1 || s.transmitState > 0) {
-        speakSwr(s);
+        if (s.swrUnknown == 1) {
+            // Firmware without "SW": there is no reading to give.
+            playPrompt(s, "SWR");
+            playPrompt(s, "noread");
+        } else {
+            speakSwr(s);
+        }
         return false;
+    }
+    const RadioModel& model = modelOf(s);
+    if (s.modeCode == kModeCw && model.bargraphTellsRxTx) {
+        // The operator may have switched the K3's CW tuning aid since the
+        // last look; while it is on, the bars are not S units.
+        sendCommand(s, model.extendedModeOn);
+        askDisplayIcons(s);
+        sendCommand(s, model.extendedModeOff);
+    }
+    if (showsTuningAid(s)) {
+        playPrompt(s, "s.wav");
+        playPrompt(s, "noread");
+        return true;
     }
     speakSMeter(s);
     return true;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "core/answers.h"
+#include "core/prompt_player.h"
 #include "link/debug_log.h"
 #include "link/radio_commands.h"
+#include "link/radio_timing.h"
 
 namespace vorlin {
 
@@ -12,6 +15,62 @@ namespace {
 
 bool isCommandCharacter(char c) {
     return c >= ' ' && c <= '~';
+}
+
+// A setting that may move the radio to another band: a frequency (FA, FB),
+// a band number (BN) or a memory recall (MC), each with its value.
+bool mayChangeBand(const Text& command) {
+    const std::string_view c = command.view();
+    if (c.size() <= 3) {
+        return false;  // a query: the letters and ";"
+    }
+    const std::string_view letters = c.substr(0, 2);
+    return letters == "FA" || letters == "FB" || letters == "BN" || letters == "MC";
+}
+
+// Answers to keep while waiting: the tail of what was read is enough to hold
+// the answer looked for.
+constexpr std::size_t kHeardKept = 512;
+
+// askRadio's wait; waitedMs counts the pauses.
+std::optional<std::string> askAndWait(PanelState& s, std::string_view letters, int length, AnswerValue kind,
+                                      int withinMs, int& waitedMs) {
+    using namespace timing;
+    const int askAgainMs = kAnswerWorstMs + kLinkMarginMs;
+    const int bandChangeMs = s.bandChangeMayPend == 1 ? kBandChangeMs + askAgainMs : 0;
+    const int limitMs = std::max({withinMs, askAgainMs, bandChangeMs});
+    readReply(s);  // the end of an earlier answer, or a frame sent unasked
+    sendCommand(s, letters);
+    std::string heard;
+    waitedMs = 0;
+    int sinceAskedMs = 0;
+    while (true) {
+        playPromptFile(s.platform, s.promptFolder.view(), "delay", false);
+        waitedMs += kPauseMs;
+        sinceAskedMs += kPauseMs;
+        readReply(s);
+        heard += s.replyText.str();
+        if (heard.size() > kHeardKept) {
+            heard.erase(0, heard.size() - kHeardKept);
+        }
+        const auto value = kind == AnswerValue::Digits ? answerDigits(heard, letters, length)
+                                                       : answerBytes(heard, letters, length);
+        s.replyText = heard;
+        if (value) {
+            s.bandChangeMayPend = 0;
+            return value;
+        }
+        if (waitedMs >= limitMs) {
+            return std::nullopt;
+        }
+        // While a band change may still run, the query waits in the radio:
+        // asking again would only queue another answer.
+        const bool changing = waitedMs < bandChangeMs;
+        if (!changing && sinceAskedMs >= askAgainMs) {
+            sendCommand(s, letters);
+            sinceAskedMs = 0;
+        }
+    }
 }
 
 }  // namespace
@@ -35,6 +94,9 @@ void sendCommand(PanelState& s) {
         s.commandText = "FB" + std::string(s.commandText.mid(3));
     }
     s.commandText += ';';
+    if (mayChangeBand(s.commandText)) {
+        s.bandChangeMayPend = 1;
+    }
     s.platform.comWrite(s.radioPort, s.commandText.view());
     writeDebugRecord(s, "TX=", s.commandText.view());
 }
@@ -54,7 +116,19 @@ void readReply(PanelState& s) {
     s.replyText = bytes;
     if (!s.replyText.empty()) {
         writeDebugRecord(s, "RX=", s.replyText.view());
+        // The radio answers only once a band change has ended.
+        s.bandChangeMayPend = 0;
     }
+}
+
+std::optional<std::string> askRadio(PanelState& s, std::string_view letters, int length, AnswerValue kind,
+                                    int withinMs, int* waitedMs) {
+    int waited = 0;
+    auto value = askAndWait(s, letters, length, kind, withinMs, waited);
+    if (waitedMs != nullptr) {
+        *waitedMs = waited;
+    }
+    return value;
 }
 
 void sendSplitOff(PanelState& s) {

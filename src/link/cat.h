@@ -1,5 +1,7 @@
 #pragma once
 // The one place where commands leave for the radio and its answers are read.
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/panel_state.h"
@@ -14,6 +16,22 @@ void sendCommand(PanelState& s, std::string_view command);
 // Ends split: "FR0" (receive on VFO A, the documented way to cancel split)
 // and "FT0" (transmit on VFO A).
 void sendSplitOff(PanelState& s);
+// The kind of value an answer carries after its letters: decimal digits
+// ("AG120;") or bytes of any kind (the status bytes of "IC", "DS").
+enum class AnswerValue { Digits, Bytes };
+
+// Asks the radio with the query `letters` and waits for the complete answer
+// with a value of `length`: bytes already waiting are dropped first, the read
+// goes on over pauses until the answer is complete or withinMs has passed,
+// and the query is sent again each time the radio's worst answer time has
+// passed without it. After a command that may have changed band, the wait
+// lasts at least the band change, without asking again meanwhile. Returns
+// the value, or nothing; replyText holds what was read, and waitedMs (when
+// given) how long the wait lasted.
+std::optional<std::string> askRadio(PanelState& s, std::string_view letters, int length,
+                                    AnswerValue kind = AnswerValue::Digits, int withinMs = 0,
+                                    int* waitedMs = nullptr);
+
 // replyText = exactly the bytes waiting on the radio port (up to 255); logs "RX=".
 void readReply(PanelState& s);
 

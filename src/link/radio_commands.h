@@ -21,6 +21,8 @@ inline constexpr std::string_view kInfoQuery = "IF";  // transmit flag: characte
 inline constexpr std::string_view kMenuValueQuery = "MP";
 inline constexpr std::string_view kDisplayBandQuery = "DB";  // menus 200 and above
 inline constexpr std::string_view kAfGainQuery = "AG";
+inline constexpr std::string_view kRfGainQuery = "RG";
+inline constexpr std::string_view kPowerQuery = "PC";
 inline constexpr std::string_view kKeyerSpeedQuery = "KS";
 inline constexpr std::string_view kMonitorQuery = "ML";
 inline constexpr std::string_view kSquelchQuery = "SQ";
@@ -30,6 +32,7 @@ inline constexpr std::string_view kFilterWidthQuery = "BW";
 // Icon byte of the "DS" answer.
 inline constexpr int kIconNoiseReduction = 4;
 inline constexpr int kIconNotch = 2;
+inline constexpr int kIconCwTuningAid = 8;  // the K3's CWT, with "K31" in effect
 // Third byte after "IC": audio peak filter; fourth byte: the two low bits
 // show a repeater offset.
 inline constexpr int kIconApf = 32;

@@ -19,6 +19,11 @@ constexpr RadioModel kK3{
     .readsDisplay = true,
     .notchIsApfInCw = false,
     .hasFm = true,
+    .setsFmDeviation = false,
+    .bargraphTellsRxTx = true,
+    .powerTopWatts = 12,
+    .powerTopOuterBandsWatts = 12,
+    .afGainTop = 250,
     .lowestBand = 1,
     .highestBand = 11,
     .topMhz = 54,
@@ -38,6 +43,11 @@ constexpr RadioModel kKx2{
     .readsDisplay = false,
     .notchIsApfInCw = true,
     .hasFm = false,
+    .setsFmDeviation = false,
+    .bargraphTellsRxTx = false,
+    .powerTopWatts = 12,
+    .powerTopOuterBandsWatts = 15,
+    .afGainTop = 60,
     .lowestBand = 2,
     .highestBand = 10,
     .topMhz = 32,
@@ -55,6 +65,11 @@ constexpr RadioModel kKx3{
     .readsDisplay = true,
     .notchIsApfInCw = false,
     .hasFm = true,
+    .setsFmDeviation = true,
+    .bargraphTellsRxTx = false,
+    .powerTopWatts = 12,
+    .powerTopOuterBandsWatts = 15,
+    .afGainTop = 60,
     .lowestBand = 1,
     .highestBand = 11,
     .topMhz = 54,
@@ -74,6 +89,11 @@ constexpr RadioModel kUnknown{
     .readsDisplay = true,
     .notchIsApfInCw = false,
     .hasFm = true,
+    .setsFmDeviation = false,
+    .bargraphTellsRxTx = false,
+    .powerTopWatts = 12,
+    .powerTopOuterBandsWatts = 12,
+    .afGainTop = 60,
     .lowestBand = 1,
     .highestBand = 11,
     .topMhz = 54,
@@ -92,6 +112,15 @@ const RadioModel& radioModelFacts(int radioModel) {
         default:
             return kUnknown;
     }
+}
+
+int powerTopOf(const PanelState& s) {
+    if (s.amplifierFitted == 1) {
+        return kAmplifierTopWatts;
+    }
+    const RadioModel& m = modelOf(s);
+    const bool outerBand = s.bandIndex == kFirstBand || (s.bandIndex >= kBand15m && s.bandIndex <= kBand6m);
+    return outerBand ? m.powerTopOuterBandsWatts : m.powerTopWatts;
 }
 
 }  // namespace vorlin

@@ -34,6 +34,20 @@ struct RadioModel {
     // In CW the notch switch runs the audio peak filter instead.
     bool notchIsApfInCw;
     bool hasFm;
+    // The FM deviation menu entry (021) answers MP and takes a value.
+    bool setsFmDeviation;
+    // "BG" answers with an "R" or "T" after the bars, and in CW with the
+    // tuning aid on gives the tuning aid (00-09) instead of S units.
+    bool bargraphTellsRxTx;
+
+    // Requested power in whole watts without an amplifier: the top on
+    // 80-20 m (and 17 m, which the reference does not name), and on 160 m
+    // and 15-6 m. With a KPA3 or KXPA100 the top is kAmplifierTopWatts.
+    int powerTopWatts;
+    int powerTopOuterBandsWatts;
+    // The AF gain's useful top: the K3's full scale, the level past which
+    // the KX radios' gain does nothing more.
+    int afGainTop;
 
     // Bands the radio covers (bandIndex 1 160 m to 11 6 m) and the highest
     // whole MHz a typed frequency may have.
@@ -42,6 +56,9 @@ struct RadioModel {
     int topMhz;
 };
 
+// PC's top with an amplifier (KPA3, KXPA100) fitted and enabled.
+constexpr int kAmplifierTopWatts = 110;
+
 // The record for radioModel (kModelK3, kModelKx2, kModelKx3). A radio that did
 // not say which it is gets a record without switches.
 const RadioModel& radioModelFacts(int radioModel);
@@ -49,5 +66,13 @@ const RadioModel& radioModelFacts(int radioModel);
 inline const RadioModel& modelOf(const PanelState& s) {
     return radioModelFacts(s.radioModel);
 }
+
+// Whether "BG" now gives the K3's CW tuning aid instead of S units.
+inline bool showsTuningAid(const PanelState& s) {
+    return s.cwTuningAidOn == 1 && s.modeCode == kModeCw && modelOf(s).bargraphTellsRxTx;
+}
+
+// The highest power the radio takes on the current band with what it has fitted.
+int powerTopOf(const PanelState& s);
 
 }  // namespace vorlin

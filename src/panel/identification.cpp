@@ -1,9 +1,11 @@
 #include "panel/identification.h"
 
+#include <optional>
 #include <string>
 
 #include "controls/on_off.h"
 #include "controls/repeater.h"
+#include "controls/steps.h"
 #include "core/answers.h"
 #include "core/frequency_text.h"
 #include "display/status_window.h"
@@ -11,6 +13,7 @@
 #include "link/debug_log.h"
 #include "link/radio_commands.h"
 #include "link/radio_models.h"
+#include "link/radio_timing.h"
 #include "memory/band_memory.h"
 #include "panel/pass_through.h"
 #include "speech/speech.h"
@@ -96,6 +99,9 @@ bool askForModel(PanelState& s) {
         const int at = s.replyText.find("OM");
         if (at > 0 && s.replyText.length() - at + 1 >= 16) {
             s.replyText = s.replyText.mid(at, 255);
+            // The option letters follow "OM ": the second, "P", is a KPA3
+            // or KXPA100 amplifier.
+            s.amplifierFitted = s.replyText.at(5) == 'P' ? 1 : 0;
             return true;
         }
     }
@@ -158,28 +164,23 @@ void readTunerMenu(PanelState& s) {
 // The display's icon byte shows whether noise reduction and notch are on.
 void readDisplayIcons(PanelState& s) {
     for (int attempt = 0; attempt < kDisplayQueries; ++attempt) {
-        sendCommand(s, radio::kDisplayQuery);
-        pause(s);
-        readReply(s);
-        // "DS", eight display characters, an attribute byte, the icon byte, ";".
-        if (const auto display = answerBytes(s.replyText, radio::kDisplayQuery, 10)) {
-            const int icons = static_cast<unsigned char>((*display)[9]);
-            if ((icons & 2) != 0) {
-                s.notchOn = 1;
-            }
-            if ((icons & 4) != 0) {
-                s.nrOn = 1;
-            }
+        if (const auto icons = askDisplayIcons(s)) {
+            s.notchOn = (*icons & radio::kIconNotch) != 0 ? 1 : 0;
+            s.nrOn = (*icons & radio::kIconNoiseReduction) != 0 ? 1 : 0;
             return;
         }
     }
 }
 
+// A start-up read: asked again within the start-up read time, so that a
+// radio still busy with the band change of the first frequency, or slow to
+// answer, is not taken as silent.
+std::optional<std::string> askAtStart(PanelState& s, std::string_view letters, int digits) {
+    return askRadio(s, letters, digits, AnswerValue::Digits, timing::kStartReadMs);
+}
+
 void readAfGain(PanelState& s) {
-    sendCommand(s, radio::kAfGainQuery);
-    pause(s);
-    readReply(s);
-    const auto gain = answerDigits(s.replyText, radio::kAfGainQuery, 3);  // "AG030;"
+    const auto gain = askAtStart(s, radio::kAfGainQuery, 3);  // "AG030;"
     if (!gain) {
         playPrompt(s, "nc");
         s.afGain = 25;
@@ -241,23 +242,22 @@ void identifyRadio(PanelState& s) {
     }
     sendCommand(s, model.extendedModeOff);
 
-    sendCommand(s, radio::kSquelchQuery);
-    pause(s);
-    readReply(s);
-    s.squelchLevel = numberOf(answerDigits(s.replyText, radio::kSquelchQuery, 3).value_or(""));  // "SQ012;"
-
-    sendCommand(s, radio::kNbLevelQuery);
-    pause(s);
-    readReply(s);
+    s.squelchLevel = numberOf(askAtStart(s, radio::kSquelchQuery, 3).value_or(""));  // "SQ012;"
     // "NL0500;": the DSP blanker's level, then the K3's IF blanker's.
-    const std::string levels = answerDigits(s.replyText, radio::kNbLevelQuery, 4).value_or("");
+    const std::string levels = askAtStart(s, radio::kNbLevelQuery, 4).value_or("");
     s.nbLevel = numberOf(levels.substr(0, 2));
     if (levels.size() == 4) {
         s.nbIfLevelText = levels.substr(2, 2);
     }
-
     showFunctions(s);
     readAfGain(s);
+    if (const auto gain = askAtStart(s, radio::kRfGainQuery, 3)) {  // "RG250;"
+        s.rfGain = numberOf(*gain);
+    }
+    // The configured power may lie above what the radio takes on this band.
+    if (const auto watts = askAtStart(s, radio::kPowerQuery, 3)) {  // "PC012;"
+        s.powerLevel = numberOf(*watts);
+    }
 
     if (startRecord(s).at(1) == '5') {
         setRepeaterOffset(s);

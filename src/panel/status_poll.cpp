@@ -7,6 +7,7 @@
 #include "display/status_window.h"
 #include "link/cat.h"
 #include "link/debug_log.h"
+#include "link/radio_models.h"
 #include "panel/pass_through.h"
 #include "speech/spoken_values.h"
 
@@ -72,13 +73,24 @@ void takePollReply(PanelState& s) {
     writeDebugRecord(s, "RX=", s.replyText.view());
     const auto answer = pollAnswer(bytes, s.pollQuery);
     if (!answer) {
+        // A radio whose firmware predates "SW" refuses it: it has no SWR
+        // reading to give, and is not asked again.
+        if (s.pollQuery == "SW" && bytes.find("?;") != std::string::npos) {
+            s.swrUnknown = 1;
+        }
         return;
     }
+    s.bandChangeMayPend = 0;
     s.replyText = *answer;
     if (s.pollQuery == "FA" || s.pollQuery == "FB") {
         showFrequencies(s);
     } else if (s.pollQuery == "BG") {
-        showSMeter(s);
+        // The K3's "T" marks a transmit reading (power bars), and in CW with
+        // its tuning aid on the bars are the tuning aid: neither is S units.
+        const bool transmitReading = answer->at(4) == 'T';
+        if (!transmitReading && !showsTuningAid(s)) {
+            showSMeter(s);
+        }
     } else {
         takeSwrReply(s);
     }
@@ -116,10 +128,11 @@ void pollTick(PanelState& s) {
         return;
     }
 
-    if (s.pollPhase == 0) {
+    const bool sending = s.tuning == 1 || s.transmitState > 0;
+    if (s.pollPhase == 0 || (sending && s.swrUnknown == 1)) {
         s.commandText = s.splitState > 0 ? "FB" : "FA";
     } else {
-        s.commandText = (s.tuning == 1 || s.transmitState > 0) ? "SW" : "BG";
+        s.commandText = sending ? "SW" : "BG";
     }
     s.pollPhase = 1 - s.pollPhase;
     sendCommand(s);

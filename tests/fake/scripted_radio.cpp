@@ -1,5 +1,7 @@
 #include "fake/scripted_radio.h"
 
+#include <algorithm>
+
 namespace vorlin::testing {
 
 void ScriptedRadio::attach(FakePlatform& fake, int n) {
@@ -17,7 +19,15 @@ std::string ScriptedRadio::answer(const std::string& written) {
         return a;
     }
     auto it = answers.find(written);
-    return it == answers.end() ? std::string{} : it->second;
+    if (it != answers.end()) {
+        return it->second;
+    }
+    if (written.size() == 6 && written.rfind("PC", 0) == 0) {
+        power = std::min(std::stoi(written.substr(2, 3)), powerTop);
+    } else if (written == "PC;") {
+        return "PC" + zeroPadded(power, 3) + ";";
+    }
+    return {};
 }
 
 namespace {
@@ -37,6 +47,7 @@ ScriptedRadio common(const std::string& om) {
         {"SQ;", "SQ000;"},
         {"NL;", "NL0500;"},
         {"AG;", "AG030;"},
+        {"RG;", "RG250;"},
         {"BW;", "BW0240;"},
         {"KS;", "KS025;"},
         {"ML;", "ML025;"},
@@ -56,13 +67,13 @@ std::string ScriptedRadio::iconStatus(int offsetBits) {
 }
 
 ScriptedRadio ScriptedRadio::k3() {
-    return common("OM APXSDFfLVR--;");
+    return common("OM A-XSDFfLVR--;");
 }
 ScriptedRadio ScriptedRadio::kx2() {
-    return common("OM APF---TBXI01;");
+    return common("OM A-F---TBXI01;");
 }
 ScriptedRadio ScriptedRadio::kx3() {
-    return common("OM APF---TBXI02;");
+    return common("OM A-F---TBXI02;");
 }
 
 }  // namespace vorlin::testing

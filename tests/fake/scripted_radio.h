@@ -16,6 +16,10 @@ struct ScriptedRadio {
     std::map<std::string, std::string> answers;
     std::map<std::string, std::deque<std::string>> queued;
     bool silent = false;  // answers nothing at all
+    // The power the radio took: a "PCnnn;" setting is kept, cut to
+    // powerTop, and "PC;" answers it (unless the tables answer "PC;").
+    int power = 5;
+    int powerTop = 12;
 
     // Installs the radio as the far side of port n of the fake.
     void attach(FakePlatform& fake, int n = 1);

@@ -110,9 +110,9 @@ TEST(BandRecall, RecallEndsSplitAndRestoresModeRepeaterAndPreamp) {
     p.s.bandRecords[10] = "55A00029600000B000296000000";
     p.s.bandIndex = 10;
     recallBandRecord(p.s);
-    EXPECT_EQ(p.session(), (Lines{"> FR0;", "> FT0;", "> FA00029600000;", "> MD4;", "> MN021;", "> MP050;",
-                                  "> MN255;", "> SWH17;", "say repeater", "say on", "say preamp", "say off",
-                                  "> PA0;", "say 10", "say metres"}));
+    EXPECT_EQ(p.session(),
+              (Lines{"> FR0;", "> FT0;", "> FA00029600000;", "> MD4;", "> SWH17;", "say repeater", "say on",
+                     "say preamp", "say off", "> PA0;", "say 10", "say metres"}));
     EXPECT_EQ(p.s.splitState, 0);
     EXPECT_EQ(p.s.repeaterState, 1);
     EXPECT_EQ(p.s.modeCode, kModeFmNarrow);

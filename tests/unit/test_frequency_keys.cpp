@@ -115,7 +115,7 @@ TEST(FrequencyEntry, TypedDigitsFillTheFrequencyFromTheTensOfMegahertz) {
          kModelK3,
          kModeFmNarrow,
          {'2', '9', kEnter},
-         {"FA00029000000;", "MD4;", "MN021;", "MP050;", "MN255;", "PA1;"},
+         {"FA00029000000;", "MD4;", "PA1;"},
          "ok"},
         {"outside the bands the preamp stays",
          kModelK3,
@@ -231,9 +231,10 @@ TEST(FrequencySteps, EachStepKeyMovesByItsAmountAndSendsElevenDigits) {
 TEST(FrequencySteps, RightAndLeftSetTheSquelchInFmNarrowWithinItsLimits) {
     Panel p;
     p.showing(29600000, kModeFmNarrow);
-    p.s.squelchLevel = 38;
+    // The radio's squelch goes from 0 to 29.
+    p.s.squelchLevel = 26;
     p.press({kRight, kRight, kLeft});
-    EXPECT_EQ(p.session(), (Lines{"> SQ040;", "say max", "> SQ040;", "> SQ038;"}));
+    EXPECT_EQ(p.session(), (Lines{"> SQ028;", "say max", "> SQ029;", "> SQ027;"}));
     p.clear();
     p.s.squelchLevel = 0;
     p.press({kLeft});

@@ -11,6 +11,7 @@ namespace {
 
 using testing::Lines;
 using testing::Panel;
+using testing::ScriptedRadio;
 using namespace vk;
 
 TEST(KeyDispatch, AHeldKeyActsOnceUntilItIsReleased) {
@@ -183,11 +184,42 @@ TEST(KeyDispatch, WithoutTheRadioTransmitCanStillBeEnded) {
     EXPECT_EQ(q.session(), (Lines{"say quit", "> RX;"}));
 }
 
-TEST(KeyDispatch, QuitRestoresMenu21AndEndsTransmit) {
+TEST(KeyDispatch, QuitLeavesTheRadiosMenuAloneWhenThePanelChangedNothingAndEndsTransmit) {
     Panel p;
     p.press({kQ});
-    EXPECT_EQ(p.session(), (Lines{"say quit", "> MN021;", "> MP070;", "> MN255;", "> RX;"}));
+    EXPECT_EQ(p.session(), (Lines{"say quit", "> RX;"}));
     EXPECT_EQ(p.s.running, 0);
+}
+
+// The FM deviation menu holds the operator's own setting: on the KX3, the
+// only model whose menu 21 answers, it is read before the panel first sets
+// it, and quitting puts that value back. The K3 offers no narrow and wide.
+TEST(KeyDispatch, FmDeviationIsSetOnlyOnTheKx3AndPutBackAtQuit) {
+    Panel kx3(ScriptedRadio::kx3(), kModelKx3);
+    kx3.radio.answers["MP;"] = "MP070;";
+    kx3.showing(29500000, kModeFmNarrow);
+    kx3.s.offsetCheckedBands = 3;  // the offset icon was checked earlier this run
+    kx3.press({kX, kM});
+    EXPECT_EQ(kx3.session(), (Lines{"say extcm", "say on", "say fm.wav", "> MD4;", "> MN021;", "> MP;",
+                                    "say delay", "> MP100;", "> MN255;"}));
+    EXPECT_EQ(kx3.s.modeCode, kModeFm);
+    EXPECT_EQ(kx3.s.inputMode, InputMode::Idle);
+    kx3.clear();
+    kx3.press({kX, kM});
+    EXPECT_EQ(kx3.sent(), (Lines{"MD4;", "MN021;", "MP050;", "MN255;"}));
+    kx3.clear();
+    kx3.press({kQ});
+    EXPECT_EQ(kx3.session(), (Lines{"say quit", "> MN021;", "> MP070;", "> MN255;", "> RX;"}));
+
+    Panel k3;
+    k3.showing(29500000, kModeFmNarrow);
+    k3.press({kX, kM});
+    EXPECT_EQ(k3.session(), (Lines{"say extcm", "say on", "say invalid"}));
+    EXPECT_EQ(k3.s.modeCode, kModeFmNarrow);
+    EXPECT_EQ(k3.s.inputMode, InputMode::Idle);
+    k3.clear();
+    k3.press({kQ});
+    EXPECT_EQ(k3.sent(), (Lines{"RX;"}));
 }
 
 TEST(KeyDispatch, TheWindowsCloseRequestEndsTheLoopSilently) {
@@ -293,16 +325,7 @@ TEST(KeyDispatch, UpInBandChangesBandAndResendsTheNewBandsFrequency) {
     EXPECT_EQ(p.session(), (Lines{"> FA00001901000;"}));
 }
 
-TEST(KeyDispatch, ExtendedMSwapsFmNarrowAndWideAndOtherwiseOnlySpeaksTheMode) {
-    Panel fm;
-    fm.showing(29500000, kModeFmNarrow);
-    fm.s.offsetCheckedBands = 3;  // the offset icon was checked earlier this run
-    fm.press({kX, kM});
-    EXPECT_EQ(fm.session(),
-              (Lines{"say extcm", "say on", "say fm.wav", "> MD4;", "> MN021;", "> MP100;", "> MN255;"}));
-    EXPECT_EQ(fm.s.modeCode, kModeFm);
-    EXPECT_EQ(fm.s.inputMode, InputMode::Idle);
-
+TEST(KeyDispatch, ExtendedMOutsideFmOnlySpeaksTheMode) {
     Panel usb;
     usb.showing(14200000, kModeUsb);
     usb.press({kX, kM});

@@ -37,12 +37,18 @@ TEST(ModelSwitches, KeysSendOnlyTheSwitchesTheModelHas) {
         {"K3 spot", kModelK3, kModeCw, 7030000, kZ, {"say spot", "> SWT42;"}},
         {"KX3 spot", kModelKx3, kModeCw, 7030000, kZ, {"say spot", "> SWT28;"}},
         {"KX2 has no spot switch", kModelKx2, kModeCw, 7030000, kZ, {}},
-        {"K3 M from AM on 10 m gives FM",
+        {"K3 M from AM on 10 m gives FM, its deviation menu left alone",
          kModelK3,
          kModeAm,
          28600000,
          kM,
-         {"say fm.wav", "say nar", "> MD4;", "> MN021;", "> MP050;", "> MN255;"}},
+         {"say fm.wav", "say nar", "> MD4;", "> IC;"}},
+        {"KX3 M from AM on 10 m gives FM, its deviation read and set",
+         kModelKx3,
+         kModeAm,
+         28600000,
+         kM,
+         {"say fm.wav", "say nar", "> MD4;", "> MN021;", "> MP;", "say delay", "> MP050;", "> MN255;"}},
         {"KX2 M from AM on 10 m gives LSB", kModelKx2, kModeAm, 28600000, kM, {"say lsb.wav", "> MD1;"}},
     };
     for (const auto& r : rows) {
@@ -51,6 +57,7 @@ TEST(ModelSwitches, KeysSendOnlyTheSwitchesTheModelHas) {
         p.showing(r.frequency, r.mode);
         p.press({r.key});
         const Lines session = p.session();
+        ASSERT_GE(session.size(), r.session.size()) << ::testing::PrintToString(session);
         const std::size_t n = std::min(session.size(), r.session.size() + 1);
         // What follows (the read-out, the frequency resent) is the same on every model.
         EXPECT_EQ(Lines(session.begin(), session.begin() + static_cast<long>(r.session.size())), r.session)

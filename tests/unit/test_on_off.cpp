@@ -103,14 +103,22 @@ TEST_F(OnOff, NoiseReductionConfirmedByTheDisplay) {
          kModelK3,
          0,
          {"?;", ScriptedRadio::display(4)},
-         {"> K31;", "> SWT34;", "> DS;", "say delay", "> DS;", "say delay", "say nr", "say on", "> K30;"},
+         {"> K31;", "> SWT34;", "> DS;", "say delay", "say delay", "> DS;", "say delay", "say nr", "say on",
+          "> K30;"},
          1},
-        {"unchanged icon: pressed again",
+        {"an icon slow to move is read again, not pressed twice",
          kModelK3,
          0,
          {ScriptedRadio::display(0), ScriptedRadio::display(4)},
-         {"> K31;", "> SWT34;", "> DS;", "say delay", "> SWT34;", "> DS;", "say delay", "say nr", "say on",
-          "> K30;"},
+         {"> K31;", "> SWT34;", "> DS;", "say delay", "> DS;", "say delay", "say nr", "say on", "> K30;"},
+         1},
+        {"an icon unmoved over the settle time: pressed again",
+         kModelK3,
+         0,
+         {ScriptedRadio::display(0), ScriptedRadio::display(0), ScriptedRadio::display(0),
+          ScriptedRadio::display(0), ScriptedRadio::display(0), ScriptedRadio::display(4)},
+         {"> K31;", "> SWT34;", "> DS;", "say delay", "> DS;", "say delay", "> DS;", "say delay", "> DS;",
+          "say delay", "> DS;", "say delay", "> SWT34;", "> DS;", "say delay", "say nr", "say on", "> K30;"},
          1},
     };
     for (auto& r : rows) {
@@ -126,14 +134,18 @@ TEST_F(OnOff, NoiseReductionConfirmedByTheDisplay) {
     }
 }
 
-TEST_F(OnOff, NoiseReductionGivesUpAfterNineReads) {
+// A press is confirmed over three of the radio's switch settle times: a
+// display that never moves gets a press each settle time, a silent radio
+// only the first press.
+TEST_F(OnOff, NoiseReductionGivesUpAfterThreeSettleTimes) {
     struct Row {
         const char* name;
         bool silent;
         int presses;
+        int reads;
     } rows[] = {
-        {"display never changes", false, 10},
-        {"no display answer", true, 1},
+        {"display never changes", false, 3, 15},
+        {"no display answer", true, 1, 8},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -142,8 +154,8 @@ TEST_F(OnOff, NoiseReductionGivesUpAfterNineReads) {
         s.nrOn = 0;
         toggleNoiseReduction(s);
         const Lines w = fake.written(1);
-        const Lines sent = Lines(w.end() - static_cast<long>(r.presses + 9 + 2), w.end());
-        EXPECT_EQ(std::count(sent.begin(), sent.end(), "DS;"), 9);
+        const Lines sent = Lines(w.end() - static_cast<long>(r.presses + r.reads + 2), w.end());
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "DS;"), r.reads);
         EXPECT_EQ(std::count(sent.begin(), sent.end(), "SWT34;"), r.presses);
         EXPECT_EQ(sent.front(), "K31;");
         EXPECT_EQ(sent.back(), "K30;");
@@ -212,12 +224,12 @@ TEST_F(OnOff, NotchConfirmedByTheDisplay) {
     EXPECT_EQ(s.notchOn, 0);
 }
 
-TEST_F(OnOff, NotchWithoutDisplayAnswersEndsAfterNineReadsSayingOff) {
+TEST_F(OnOff, NotchWithoutDisplayAnswersIsPressedOnceAndSaidOff) {
     radio.silent = true;
     toggleApfNotch(s);
     const Lines w = fake.written(1);
-    EXPECT_EQ(std::count(w.begin(), w.end(), "DS;"), 9);
-    EXPECT_EQ(std::count(w.begin(), w.end(), "SWT32;"), 9);
+    EXPECT_EQ(std::count(w.begin(), w.end(), "DS;"), 8);
+    EXPECT_EQ(std::count(w.begin(), w.end(), "SWT32;"), 1);
     EXPECT_EQ(w.back(), "K30;");
     const Lines said = fake.said();
     EXPECT_EQ(Lines(said.end() - 2, said.end()), (Lines{"notch", "off"}));

@@ -145,8 +145,8 @@ TEST_F(PassThrough, ModeSettingIsFollowedWithoutASecondCommand) {
         {"MD3;", kModeUsb, kModeCw, {"50,45 CW   "}, {"MD3;"}},
         {"MD7;", kModeUsb, kModeCw, {"50,45 CW   "}, {"MD7;"}},
         {"MD5;", kModeUsb, kModeAm, {"50,45 AM   "}, {"MD5;"}},
-        {"MD4;", kModeUsb, kModeFm, {"50,45 FM   "}, {"MD4;", "MN021;", "MP100;", "MN255;"}},
-        {"MD4;", kModeFmNarrow, kModeFmNarrow, {"50,45 FMN  "}, {"MD4;", "MN021;", "MP050;", "MN255;"}},
+        {"MD4;", kModeUsb, kModeFm, {"50,45 FM   "}, {"MD4;"}},
+        {"MD4;", kModeFmNarrow, kModeFmNarrow, {"50,45 FMN  "}, {"MD4;"}},
         {"MD6;", kModeUsb, kModeUsb, {}, {"MD6;"}},
         {"MD9;", kModeCw, kModeCw, {}, {"MD9;"}},
     };

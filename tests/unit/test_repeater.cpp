@@ -17,7 +17,7 @@ using testing::FakePlatform;
 using testing::ScriptedRadio;
 using Lines = std::vector<std::string>;
 
-const Lines kIconCheck = {"say delay", "> IC;", "say delay"};
+const Lines kIconCheck = {"> IC;", "say delay"};
 
 Lines operator+(Lines a, const Lines& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -140,15 +140,16 @@ TEST_F(Repeater, OffsetShowingIsPressedAwayUntilTheIconClears) {
     }
 }
 
-TEST_F(Repeater, OffsetThatNeverClearsGetsNinePresses) {
+// Each correction is read back over the switch settle time before the next.
+TEST_F(Repeater, OffsetThatNeverClearsGetsThreePresses) {
     s.radioModel = kModelK3;
     s.bandIndex = 10;
     s.repeaterState = 2;
     radio.answers["IC;"] = ScriptedRadio::iconStatus(1);
     readIconStatus(s);
     const Lines w = fake.written(1);
-    EXPECT_EQ(std::count(w.begin(), w.end(), "IC;"), 9);
-    EXPECT_EQ(std::count(w.begin(), w.end(), "SWH17;"), 9);
+    EXPECT_EQ(std::count(w.begin(), w.end(), "IC;"), 11);
+    EXPECT_EQ(std::count(w.begin(), w.end(), "SWH17;"), 3);
     EXPECT_EQ(s.repeaterState, 0);
 }
 
@@ -158,7 +159,9 @@ TEST_F(Repeater, UnansweredIconQueriesGiveUpAfterFive) {
     s.radioModel = kModelK3;
     s.bandIndex = 10;
     radio.silent = true;
-    const Lines expected = kIconCheck + kIconCheck + kIconCheck + kIconCheck + kIconCheck +
+    // Each query waits out the radio's worst answer time.
+    const Lines unanswered = {"> IC;", "say delay", "say delay"};
+    const Lines expected = unanswered + unanswered + unanswered + unanswered + unanswered +
                            Lines{"say nc", "> SWH17;", "say repeater", "say on"};
     EXPECT_EQ(press(), expected);
     EXPECT_EQ(s.repeaterState, 1);

@@ -39,36 +39,174 @@ void runStep(const StepRow& r) {
     EXPECT_EQ(p.s.inputMode, r.inputMode);
 }
 
+// Power goes to the radio and is read back: the value the radio took is the
+// one kept, and "max" is said at the radio's own top for the model, band
+// and amplifier, or when the radio took less than was asked.
+TEST(SettingSteps, PowerIsWhatTheRadioTookWithinItsOwnTop) {
+    const struct {
+        const char* name;
+        int model;
+        bool amplifier;
+        int hz;
+        int radioTop;  // what the radio takes at most
+        int start;
+        int key;
+        Lines session;
+        int after;
+    } rows[] = {
+        {"K3 up to 12 W",
+         kModelK3,
+         false,
+         14200000,
+         12,
+         11,
+         kUp,
+         {"> PC012;", "> PC;", "say delay", "say max"},
+         12},
+        {"K3 at 12 W",
+         kModelK3,
+         false,
+         14200000,
+         12,
+         12,
+         kUp,
+         {"> PC012;", "> PC;", "say delay", "say max"},
+         12},
+        {"KX3 on 15 m reaches 15 W",
+         kModelKx3,
+         false,
+         21200000,
+         15,
+         13,
+         kUp,
+         {"> PC014;", "> PC;", "say delay"},
+         14},
+        {"KX3 at 15 W on 15 m",
+         kModelKx3,
+         false,
+         21200000,
+         15,
+         14,
+         kUp,
+         {"> PC015;", "> PC;", "say delay", "say max"},
+         15},
+        {"KX2 on 40 m stops at 12 W",
+         kModelKx2,
+         false,
+         7100000,
+         12,
+         12,
+         kUp,
+         {"> PC012;", "> PC;", "say delay", "say max"},
+         12},
+        {"a configured 20 W that the radio cut",
+         kModelK3,
+         false,
+         14200000,
+         12,
+         20,
+         kUp,
+         {"> PC020;", "> PC;", "say delay", "say max"},
+         12},
+        {"a radio that takes less than its documented top",
+         kModelKx3,
+         false,
+         21200000,
+         10,
+         10,
+         kUp,
+         {"> PC011;", "> PC;", "say delay", "say max"},
+         10},
+        {"with an amplifier into three digits",
+         kModelK3,
+         true,
+         14200000,
+         110,
+         99,
+         kUp,
+         {"> PC100;", "> PC;", "say delay"},
+         100},
+        {"with an amplifier at 110 W",
+         kModelKx3,
+         true,
+         7100000,
+         110,
+         110,
+         kUp,
+         {"> PC110;", "> PC;", "say delay", "say max"},
+         110},
+        {"110 W steps down in three digits",
+         kModelK3,
+         true,
+         14200000,
+         110,
+         110,
+         kDown,
+         {"> PC109;", "> PC;", "say delay"},
+         109},
+        {"power down", kModelK3, false, 14200000, 12, 5, kDown, {"> PC004;", "> PC;", "say delay"}, 4},
+        {"power at zero",
+         kModelK3,
+         false,
+         14200000,
+         12,
+         0,
+         kDown,
+         {"> PC000;", "> PC;", "say delay", "say min"},
+         0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p(ScriptedRadio::k3(), r.model);
+        p.radio.powerTop = r.radioTop;
+        p.s.amplifierFitted = r.amplifier ? 1 : 0;
+        p.showing(r.hz, kModeUsb);
+        p.s.powerLevel = r.start;
+        p.s.inputMode = InputMode::Power;
+        p.press({r.key});
+        EXPECT_EQ(p.session(), r.session);
+        EXPECT_EQ(p.s.powerLevel, r.after);
+    }
+}
+
+// AF gain up to the model's useful top: the K3's full scale of 250, about
+// 60 on the KX radios; a value above it is kept, never lowered by Up.
+TEST(SettingSteps, AfGainStopsAtTheModelsTop) {
+    const struct {
+        const char* name;
+        int model;
+        int start;
+        Lines session;
+        int after;
+    } rows[] = {
+        {"K3 past 99", kModelK3, 95, {"> AG100;"}, 100},
+        {"K3 to 250", kModelK3, 248, {"say max", "> AG250;"}, 250},
+        {"KX3 to 60", kModelKx3, 58, {"say max", "> AG060;"}, 60},
+        {"KX2 above 60 is kept", kModelKx2, 195, {"say max", "> AG195;"}, 195},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p(ScriptedRadio::k3(), r.model);
+        p.s.afGain = r.start;
+        p.s.inputMode = InputMode::AfGain;
+        p.press({kUp});
+        EXPECT_EQ(p.session(), r.session);
+        EXPECT_EQ(p.s.afGain, r.after);
+    }
+}
+
 TEST(SettingSteps, PowerGainsLevelAndSpeedStayInsideTheirLimits) {
     using S = PanelState;
     const StepRow rows[] = {
-        {"power up to the limit",
-         InputMode::Power,
-         &S::powerLevel,
-         14,
-         kModeUsb,
-         kUp,
-         {"say max", "> PC015;"},
-         15},
-        {"power at the limit",
-         InputMode::Power,
-         &S::powerLevel,
-         15,
-         kModeUsb,
-         kUp,
-         {"say max", "> PC015;"},
-         15},
-        {"a configured 20 W is not cut",
-         InputMode::Power,
-         &S::powerLevel,
-         20,
-         kModeUsb,
-         kUp,
-         {"> PC021;"},
-         21},
-        {"power down", InputMode::Power, &S::powerLevel, 5, kModeUsb, kDown, {"> PC004;"}, 4},
-        {"power at zero", InputMode::Power, &S::powerLevel, 0, kModeUsb, kDown, {"say min", "> PC000;"}, 0},
         {"RF gain down", InputMode::RfGain, &S::rfGain, 250, kModeUsb, kDown, {"> RG248;"}, 248},
+        {"an RF gain the radio had below the floor is not raised",
+         InputMode::RfGain,
+         &S::rfGain,
+         190,
+         kModeUsb,
+         kDown,
+         {"say min", "> RG190;"},
+         190},
         {"RF gain to its floor",
          InputMode::RfGain,
          &S::rfGain,
@@ -86,23 +224,7 @@ TEST(SettingSteps, PowerGainsLevelAndSpeedStayInsideTheirLimits) {
          {"say max", "> RG250;"},
          250},
         {"AF gain up", InputMode::AfGain, &S::afGain, 25, kModeUsb, kUp, {"> AG030;"}, 30},
-        {"AF gain past its top",
-         InputMode::AfGain,
-         &S::afGain,
-         95,
-         kModeUsb,
-         kUp,
-         {"say max", "> AG099;"},
-         99},
-        {"a K3's AF gain above the panel's top is kept",
-         InputMode::AfGain,
-         &S::afGain,
-         195,
-         kModeUsb,
-         kUp,
-         {"say max", "> AG195;"},
-         195},
-        {"AF gain above the panel's top steps down in three digits",
+        {"AF gain at the K3's full scale steps down in three digits",
          InputMode::AfGain,
          &S::afGain,
          250,
@@ -110,15 +232,6 @@ TEST(SettingSteps, PowerGainsLevelAndSpeedStayInsideTheirLimits) {
          kDown,
          {"> AG245;"},
          245},
-        {"power into three digits", InputMode::Power, &S::powerLevel, 99, kModeUsb, kUp, {"> PC100;"}, 100},
-        {"a K3's 110 W steps down in three digits",
-         InputMode::Power,
-         &S::powerLevel,
-         110,
-         kModeUsb,
-         kDown,
-         {"> PC109;"},
-         109},
         {"AF gain below zero", InputMode::AfGain, &S::afGain, 3, kModeUsb, kDown, {"say min", "> AG000;"}, 0},
         {"AF gain single digit", InputMode::AfGain, &S::afGain, 10, kModeUsb, kDown, {"> AG005;"}, 5},
         {"NB level reaching 21 is silent",
@@ -345,8 +458,11 @@ TEST(AdjustmentKeys, PRAAndLSelectTheirSettingWithoutSending) {
 TEST(AdjustmentKeys, PowerOfThreeDigitsIsSpokenAndSentAsTheRadioTakesIt) {
     Panel p;
     p.s.powerLevel = 110;
+    p.s.amplifierFitted = 1;
+    p.radio.powerTop = 110;
     p.press({kP, kDown});
-    EXPECT_EQ(p.session(), (Lines{"say Power", "say 1", "say 1", "say 0", "say watts", "> PC109;"}));
+    EXPECT_EQ(p.session(),
+              (Lines{"say Power", "say 1", "say 1", "say 0", "say watts", "> PC109;", "> PC;", "say delay"}));
 }
 
 std::string iconReply(unsigned char third) {

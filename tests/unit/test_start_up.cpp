@@ -76,18 +76,20 @@ struct StartUp : ::testing::Test {
 TEST_F(StartUp, K3IsIdentifiedAndSetToTheRememberedBand) {
     EXPECT_EQ(run(), 0);
     const Lines expected = {
-        "say cing",   "> AI0;",    "> FA00007100000;",
-        "> OM;",      "say delay", "say k3",
-        "say 3",      "say point", "say 3",
-        "> MD1;",     "> RA00;",   "> NB0;",
-        "> PC005;",   "> FR0;",    "> K31;",
-        "> MN023;",   "> MP;",     "say delay",
-        "say delay",  "say delay", "say delay",
-        "say delay",  "say delay", "> MN255;",
-        "> DS;",      "say delay", "> K30;",
-        "> SQ;",      "say delay", "> NL;",
-        "say delay",  "> AG;",     "say delay",
-        "say preamp", "say off",   "> PA0;",
+        "say cing",  "> AI0;",     "> FA00007100000;",
+        "> OM;",     "say delay",  "say k3",
+        "say 3",     "say point",  "say 3",
+        "> MD1;",    "> RA00;",    "> NB0;",
+        "> PC005;",  "> FR0;",     "> K31;",
+        "> MN023;",  "> MP;",      "say delay",
+        "say delay", "say delay",  "say delay",
+        "say delay", "say delay",  "> MN255;",
+        "> DS;",     "say delay",  "> K30;",
+        "> SQ;",     "say delay",  "> NL;",
+        "say delay", "> AG;",      "say delay",
+        "> RG;",     "say delay",  "> PC;",
+        "say delay", "say preamp", "say off",
+        "> PA0;",
     };
     EXPECT_EQ(fake.session(kRadio), expected);
     EXPECT_TRUE(fake.port(kRadio).readsAtOnce);
@@ -123,16 +125,16 @@ TEST_F(StartUp, EachModelGetsItsOwnReadOut) {
         Lines commands;
     };
     // The start-up of every model that reads its display (all but the KX2).
-    const Lines withDisplayRead = {"AI0;",   "FA00007100000;", "OM;",  "MD1;",   "RA00;", "NB0;",
-                                   "PC005;", "FR0;",           "K31;", "MN023;", "MP;",   "MN255;",
-                                   "DS;",    "K30;",           "SQ;",  "NL;",    "AG;",   "PA0;"};
+    const Lines withDisplayRead = {
+        "AI0;", "FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;",
+        "MP;",  "MN255;",         "DS;", "K30;", "SQ;",   "NL;",  "AG;",    "RG;",  "PC;",  "PA0;"};
     Row rows[] = {
         {"K3", ScriptedRadio::k3(), {"cing", "delay", "k3", "3", "point", "3"}, withDisplayRead},
         {"KX2",
          ScriptedRadio::kx2(),
          {"cing", "delay", "kx2", "3", "point", "3"},
          {"AI0;", "FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K21;", "MN023;", "MP;",
-          "MN255;", "K20;", "SQ;", "NL;", "AG;", "PA0;"}},
+          "MN255;", "K20;", "SQ;", "NL;", "AG;", "RG;", "PC;", "PA0;"}},
         {"KX3", ScriptedRadio::kx3(), {"cing", "delay", "kx3", "3", "point", "3"}, withDisplayRead},
         // Auto-info left on: the radio's unasked frame before the answer is passed over.
         {"KX3 with an info frame before its answer",
@@ -174,7 +176,7 @@ TEST_F(StartUp, DebugLogRecordsTheWholeExchangeWhenAskedFor) {
     EXPECT_EQ(log[1], "TX=AI0;");
     EXPECT_EQ(log[2], "TX=FA00007100000;");
     EXPECT_EQ(log[3], "TX=OM;");
-    EXPECT_EQ(log[4], "RX=OM APXSDFfLVR--;");
+    EXPECT_EQ(log[4], "RX=OM A-XSDFfLVR--;");
     EXPECT_EQ(log.back(), "TX=PA0;");
 
     FakePlatform f;
@@ -202,13 +204,22 @@ TEST_F(StartUp, PowerGoesOutAsThreeDigits) {
 }
 
 TEST_F(StartUp, RadioAnsweringOnlyTheModelQueryStillStarts) {
-    // No tuner menu, display, squelch, noise-blanker or AF gain answers: the
-    // tuner counts as fitted and automatic, the AF gain is set to 25.
-    radio.answers = {{"OM;", "OM APXSDFfLVR--;"}};
+    // No tuner menu, display, squelch, noise-blanker, gain or power answers:
+    // the tuner counts as fitted and automatic, the AF gain is set to 25, the
+    // RF gain and the configured power stand. Each read asks again every
+    // 200 ms for a second before it gives up.
+    radio.answers = {{"OM;", "OM APXSDFfLVR--;"}, {"PC;", ""}};
     EXPECT_EQ(run(), 0);
     const Lines session = fake.session(kRadio);
-    const Lines tail(session.end() - 7, session.end());
-    EXPECT_EQ(tail, (Lines{"> AG;", "say delay", "say nc", "> AG025;", "say preamp", "say off", "> PA0;"}));
+    Lines expected;
+    for (int i = 0; i < 5; ++i) {
+        expected.insert(expected.end(), {"> AG;", "say delay", "say delay"});
+    }
+    expected.insert(expected.end(), {"say nc", "> AG025;"});
+    const auto at = std::search(session.begin(), session.end(), expected.begin(), expected.end());
+    EXPECT_NE(at, session.end()) << ::testing::PrintToString(session);
+    const Lines tail(session.end() - 3, session.end());
+    EXPECT_EQ(tail, (Lines{"say preamp", "say off", "> PA0;"}));
     // Five "MP" queries are read, the sixth is sent and not waited for.
     const Lines w = fake.written(kRadio);
     EXPECT_EQ(std::count(w.begin(), w.end(), "MP;"), 6);
@@ -404,12 +415,13 @@ TEST_F(StartUp, BandRecordWithRepeaterFlagSwitchesTheOffsetOn) {
     fake.setFileLines("savmem.dat", memoryFile(':', 10, "57A00029600000B000296000001"));
     run();
     const Lines session = fake.session(kRadio);
-    // After the AF gain: the icon check, the 10 m offset, one press, then the preamp.
+    // After the gains and the power: the icon check, the 10 m offset, one
+    // press, then the preamp.
     const auto ag = std::find(session.begin(), session.end(), "> AG;");
     ASSERT_NE(ag, session.end());
     const Lines after(ag + 2, session.end());
-    EXPECT_EQ(after, (Lines{"say delay", "> IC;", "say delay", "> SWH17;", "say repeater", "say on",
-                            "say preamp", "say on", "> PA1;"}));
+    EXPECT_EQ(after, (Lines{"> RG;", "say delay", "> PC;", "say delay", "> IC;", "say delay", "> SWH17;",
+                            "say repeater", "say on", "say preamp", "say on", "> PA1;"}));
 }
 
 TEST_F(StartUp, PassThroughPortIsOpenedOrVrnfIsSaid) {
@@ -484,6 +496,34 @@ TEST_F(StartUp, KeyPressedDuringStartUpIsHandledOnceTheLoopRuns) {
     const Lines said = fake.said();
     EXPECT_EQ(said.back(), "quit");
     EXPECT_EQ(writes().back(), "PA0;");
+}
+
+// What the radio reports at start is what the panel holds: the amplifier
+// from "OM", the RF gain, and the power the radio took of the configured
+// one. A radio slow to answer is asked again, not taken as silent.
+TEST_F(StartUp, ReadOutTakesWhatTheRadioReports) {
+    FakePlatform f;
+    ScriptedRadio k3 = ScriptedRadio::k3();
+    k3.answers["OM;"] = "OM APXSDFfLVR--;";
+    k3.answers["RG;"] = "RG190;";
+    k3.powerTop = 12;
+    k3.queued["AG;"] = {"", "", "AG120;"};
+    f.port(kRadio);
+    k3.attach(f, kRadio);
+    PanelState st{f};
+    st.radioPort = kRadio;
+    st.baudRate = 38400;
+    st.powerLevel = 20;
+    identifyRadio(st);
+    EXPECT_EQ(st.amplifierFitted, 1);
+    EXPECT_EQ(st.rfGain, 190);
+    EXPECT_EQ(st.powerLevel, 12);
+    EXPECT_EQ(st.afGain, 120);
+    const Lines w = f.written(kRadio);
+    EXPECT_EQ(std::count(w.begin(), w.end(), "AG;"), 3);
+    EXPECT_EQ(std::find(w.begin(), w.end(), "AG025;"), w.end());
+    const Lines said = f.said();
+    EXPECT_EQ(std::find(said.begin(), said.end(), "nc"), said.end());
 }
 
 }  // namespace

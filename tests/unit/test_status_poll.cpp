@@ -2,6 +2,7 @@
 // answer, when the link counts as lost and found again, and the S key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,56 @@ TEST(StatusPollSession, SKeyReadsWhatThePollLastTook) {
     p.clear();
     p.press({vk::kS});
     EXPECT_EQ(p.session(), (Lines{"say SWR", "say 1", "say point", "say 2", "say 21"}));
+}
+
+// Firmware older than "SW" refuses it: S while transmitting says there is no
+// reading, no SWR is announced, and the poll asks for the frequency instead.
+TEST(StatusPollSession, ARadioWithoutSwrSaysItHasNoReading) {
+    testing::Panel p;
+    p.radio.answers["SW;"] = "?;";
+    p.s.transmitState = 10;
+    p.s.swrReport = 1;
+    const auto tick = [&p] { handleMainWindowMessage(p.s, kWmTimer, 1); };
+    for (int i = 0; i < 10; ++i) {
+        tick();
+    }
+    const Lines sent = p.sent();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "SW;"), 1);
+    EXPECT_GE(std::count(sent.begin(), sent.end(), "FA;"), 5);
+    EXPECT_EQ(p.s.swrUnknown, 1);
+    p.clear();
+    p.press({vk::kS});
+    EXPECT_EQ(p.said(), (Lines{"SWR", "noread"}));
+}
+
+// The K3's bargraph: "BG05R;" is S units, "BG09T;" a transmit reading that
+// is not; in CW with the tuning aid on (the display's CWT icon) the bars are
+// the tuning aid, and S says there is no S-meter reading.
+TEST(StatusPollSession, TheK3sBargraphIsReadAsItIsMeant) {
+    testing::Panel p;
+    p.s.sMeterText.clear();
+    p.radio.queued["BG;"] = {"BG05R;", "BG09T;"};
+    const auto tick = [&p] { handleMainWindowMessage(p.s, kWmTimer, 1); };
+    for (int i = 0; i < 3; ++i) {
+        tick();
+    }
+    EXPECT_EQ(p.s.sMeterText, "5");
+    tick();
+    tick();
+    EXPECT_EQ(p.s.sMeterText, "5");
+
+    p.showing(7030000, kModeCw);
+    p.radio.answers["DS;"] = ScriptedRadio::display(8);
+    p.clear();
+    p.press({vk::kS});
+    EXPECT_EQ(p.session(), (Lines{"> K31;", "> DS;", "say delay", "> K30;", "say s.wav", "say noread",
+                                  "> FA00007030000;"}));
+    EXPECT_EQ(p.s.cwTuningAidOn, 1);
+
+    p.radio.answers["DS;"] = ScriptedRadio::display(0);
+    p.clear();
+    p.press({vk::kS});
+    EXPECT_EQ(p.said(), (Lines{"delay", "s.wav", "5.wav"}));
 }
 
 }  // namespace

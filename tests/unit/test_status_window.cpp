@@ -199,8 +199,9 @@ TEST_F(StatusWindow, ModeIsDrawnAndSentToTheRadio) {
         {kModeUsb, "50,45 USB ", {"MD2;"}},
         {kModeCw, "50,45 CW   ", {"MD3;"}},
         {kModeAm, "50,45 AM   ", {"MD5;"}},
-        {kModeFmNarrow, "50,45 FMN  ", {"MD4;", "MN021;", "MP050;", "MN255;"}},
-        {kModeFm, "50,45 FM   ", {"MD4;", "MN021;", "MP100;", "MN255;"}},
+        // A radio that did not say its model: its FM deviation menu is left alone.
+        {kModeFmNarrow, "50,45 FMN  ", {"MD4;"}},
+        {kModeFm, "50,45 FM   ", {"MD4;"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.mode);
@@ -226,7 +227,7 @@ TEST_F(StatusWindow, ModeFromThePassThroughIsShownButNotSentAgain) {
     s.modeCode = kModeFm;
     showMode(s);
     EXPECT_EQ(fake.drawn(), (Lines{"50,45 CW   ", "50,45 FM   "}));
-    EXPECT_EQ(fake.written(1), (Lines{"MN021;", "MP100;", "MN255;"}));
+    EXPECT_TRUE(fake.written(1).empty());
 }
 
 TEST_F(StatusWindow, UnknownModeDrawsAndSendsNothing) {
@@ -270,8 +271,7 @@ TEST_F(StatusWindow, FmNarrowOnTenMetresChecksTheRepeaterIcon) {
     s.bandIndex = 10;
     s.modeCode = kModeFmNarrow;
     showMode(s);
-    EXPECT_EQ(fake.session(1),
-              (Lines{"> MD4;", "> MN021;", "> MP050;", "> MN255;", "say delay", "> IC;", "say delay"}));
+    EXPECT_EQ(fake.session(1), (Lines{"> MD4;", "> IC;", "say delay"}));
     EXPECT_EQ(s.offsetCheckedBands, 1);
 }
 
@@ -284,8 +284,7 @@ TEST_F(StatusWindow, FmNarrowWithAnOffsetOnSwitchesItOff) {
     s.repeaterState = 2;
     s.modeCode = kModeFmNarrow;
     showMode(s);
-    EXPECT_EQ(fake.session(1),
-              (Lines{"> MD4;", "> MN021;", "> MP050;", "> MN255;", "> SWH17;", "say repeater", "say off"}));
+    EXPECT_EQ(fake.session(1), (Lines{"> MD4;", "> SWH17;", "say repeater", "say off"}));
     EXPECT_EQ(s.repeaterState, 0);
 }
 

@@ -32,7 +32,7 @@ const std::vector<std::string> kProgramNames = {
     "preamp", "at", "nb", "nr", "notch", "apf", "tuner", "mon", "keyer", "Keyer", "ag", "rf", "Power", "lev",
     "tx", "tune.wav", "split", "vfoa", "vfob", "extcm", "spot", "channel", "mn", "mp", "options", "help.wav",
     // states and answers
-    "on", "on.wav", "off", "off.wav", "ok", "invalid", "tog", "max", "min", "quit", "connected",
+    "on", "on.wav", "off", "off.wav", "ok", "noread", "invalid", "tog", "max", "min", "quit", "connected",
     // messages
     "nc", "ton", "cfgnf", "cing", "rnf", "vrnf", "k3", "kx2", "kx3", "EF", "sch", "gch", "delay",
     // the port finder
@@ -47,7 +47,7 @@ TEST(Vocabulary, TheTableHoldsExactlyTheRecordingsTheProgramsName) {
         EXPECT_TRUE(inVocabulary(name));
         named.insert(vocabularyFileOf(name));
     }
-    EXPECT_EQ(named.size(), 96u);
+    EXPECT_EQ(named.size(), 97u);
     EXPECT_EQ(vocabularyFiles(), named);
 }
 
