@@ -1,6 +1,9 @@
 #include "finder/port_finder.h"
 
+#include <algorithm>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/answers.h"
@@ -16,13 +19,60 @@ bool operatorQuits(FinderState& f) {
     return f.platform.consoleReadKey() == "q";
 }
 
-int nextScanRate(int baud) {
-    for (int rate : kScanRates) {
-        if (rate < baud) {
-            return rate;
+// The probe's answer: "FA", eleven digits, ";".
+constexpr std::string_view kAnswerLetters = "FA";
+constexpr int kAnswerDigits = 11;
+constexpr int kAnswerLength = static_cast<int>(kAnswerLetters.size()) + kAnswerDigits + 1;
+
+bool answered(const FinderState& f) {
+    return answerDigits(f.probeReply, kAnswerLetters, kAnswerDigits).has_value();
+}
+
+// Whether a frequency answer can begin with tail (shorter than an answer).
+bool beginsAnswer(std::string_view tail) {
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const bool fits =
+            i < kAnswerLetters.size() ? tail[i] == kAnswerLetters[i] : tail[i] >= '0' && tail[i] <= '9';
+        if (!fits) {
+            return false;
         }
     }
-    return baud;
+    return true;
+}
+
+// The fewest bytes that could still complete a frequency answer after reply:
+// a read of that many returns the moment the answer is whole.
+int bytesAnswerLacks(std::string_view reply) {
+    for (std::size_t begun = std::min<std::size_t>(reply.size(), kAnswerLength - 1); begun > 0; --begun) {
+        if (beginsAnswer(reply.substr(reply.size() - begun))) {
+            return kAnswerLength - static_cast<int>(begun);
+        }
+    }
+    return kAnswerLength;
+}
+
+// Probes scanPort at each rate in turn; true when the scan is over: the radio
+// answered or the operator quit.
+bool probeRates(FinderState& f, std::span<const int> rates) {
+    for (int rate : rates) {
+        if (operatorQuits(f)) {
+            f.scanResult = -1;
+            return true;
+        }
+        f.scanBaud = rate;
+        // A rate the port refuses leaves it closed: the probe then sends and
+        // hears nothing.
+        f.platform.comOpen(f.scanPort, f.scanBaud);
+        f.scanResult = 0;
+        probeRadio(f);
+        f.platform.comClose(f.scanPort);
+        if (f.scanResult == 1) {
+            f.foundPort = f.scanPort;
+            f.foundBaud = f.scanBaud;
+            return true;
+        }
+    }
+    return false;
 }
 
 void sayDigits(FinderState& f, int value) {
@@ -101,51 +151,51 @@ void sayPrompt(FinderState& f, std::string_view name) {
 void probeRadio(FinderState& f) {
     // Three terminators end any partial command the radio may hold.
     f.platform.comWrite(f.scanPort, ";;;");
-    sayPrompt(f, "delay");
     f.platform.comWrite(f.scanPort, "FA;");
-    sayPrompt(f, "delay");
     f.probeReply.clear();
-    f.platform.comRead(f.scanPort, f.probeReply, 255);
+    // Each read asks for no more bytes than the answer still lacks, so the
+    // probe ends as soon as the answer is complete. Every read counts at its
+    // longest, kReadMsPerByte for each byte asked for, so silence, noise or a
+    // port that hung up all end the probe within kProbeAnswerMs.
+    int waited = 0;
+    while (!answered(f) && waited < kProbeAnswerMs) {
+        const int wanted =
+            std::min(bytesAnswerLacks(f.probeReply), std::max(1, (kProbeAnswerMs - waited) / kReadMsPerByte));
+        std::string bytes;
+        f.platform.comRead(f.scanPort, bytes, wanted);
+        f.probeReply += bytes;
+        waited += wanted * kReadMsPerByte;
+    }
     // Only a complete frequency answer, "FA", eleven digits and ";", is the
     // radio: line noise at a wrong rate can hold the two letters by chance.
-    if (answerDigits(f.probeReply, "FA", 11)) {
+    if (answered(f)) {
         f.scanResult = 1;
     }
 }
 
 void scanPorts(FinderState& f) {
     sayPrompt(f, "fcps");
+    std::vector<int> present;
     for (f.scanPort = 1; f.scanPort <= kMaxPorts; ++f.scanPort) {
         if (operatorQuits(f)) {
             f.scanResult = -1;
             return;
         }
-        if (f.platform.comOpen(f.scanPort, kScanRates.front()) == 0) {
+        if (f.platform.comOpen(f.scanPort, kRadioRates.front()) == 0) {
             continue;
         }
         f.platform.comClose(f.scanPort);
         f.platform.consoleWrite("Com: " + std::to_string(f.scanPort) + " \n");
-        f.scanBaud = kScanCycleStart;
-        do {
-            if (operatorQuits(f)) {
-                f.scanResult = -1;
-                return;
-            }
-            if (f.scanBaud > kScanRates.back()) {
-                f.scanBaud = nextScanRate(f.scanBaud);
-            }
-            // A rate the port refuses leaves it closed: the probe then
-            // sends and hears nothing.
-            f.platform.comOpen(f.scanPort, f.scanBaud);
-            f.scanResult = 0;
-            probeRadio(f);
-            f.platform.comClose(f.scanPort);
-            if (f.scanResult == 1) {
-                f.foundPort = f.scanPort;
-                f.foundBaud = f.scanBaud;
-                return;
-            }
-        } while (f.scanBaud > kScanRates.back());
+        present.push_back(f.scanPort);
+        if (probeRates(f, kRadioRates)) {
+            return;
+        }
+    }
+    for (int port : present) {
+        f.scanPort = port;
+        if (probeRates(f, kOtherRates)) {
+            return;
+        }
     }
 }
 

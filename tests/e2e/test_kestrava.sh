@@ -21,9 +21,10 @@ if grep -qE 'Com: (1|2|4) ' "$WORK/kestrava.out"; then
     fail "a port other than 3 was listed"
 fi
 spoken | in_order "finder speech" kstv 1 point 0 ksts fcps radiofound 3 speed 3 8 4 0 0 baud delay cfuep
-# Probes at 115200 and 57600 find no answer, the one at 38400 does.
-grep -q '^# ignored at 115200 baud' "$WORK/sim.log" || fail "no probe at 115200 baud"
-grep -q '^# ignored at 57600 baud' "$WORK/sim.log" || fail "no probe at 57600 baud"
+# 38400, the radios' fastest speed, is tried first: the first probe finds it.
+if grep -q '^# ignored at' "$WORK/sim.log"; then
+    fail "a probe at another speed came before the one at 38400 baud"
+fi
 sim_commands | in_order "probe at 38400" "FA;"
 
 tr -d '\r' <"$WORK/vor-lin.cfg" >"$WORK/cfg.txt"

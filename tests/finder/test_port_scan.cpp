@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake/fake_platform.h"
@@ -16,6 +19,9 @@ using testing::FakePort;
 using Lines = std::vector<std::string>;
 
 const Lines kBanner = {"kstv", "1", "point", "0", "ksts"};
+const Lines kProbe = {"> ;;;", "> FA;"};
+// The radios' rates, then the others: the order in which one port is tried.
+const std::vector<int> kRatesInOrder = {38400, 19200, 9600, 4800, 115200, 57600, 2400, 1200};
 
 Lines concat(std::initializer_list<Lines> parts) {
     Lines all;
@@ -38,6 +44,8 @@ struct PortScan : ::testing::Test {
     FinderState f{fake};
     // Baud rate of every "FA;" query, per port, in order.
     std::map<int, std::vector<int>> queriedAt;
+    // Every "FA;" query as (port, baud rate), in order.
+    std::vector<std::pair<int, int>> queries;
 
     // Port n exists; the radio on it (if baud is not 0) answers "FA;" only
     // at that rate, the way a real radio is deaf at any other speed.
@@ -47,6 +55,7 @@ struct PortScan : ::testing::Test {
                 return std::string();
             }
             queriedAt[n].push_back(p.baudRate);
+            queries.emplace_back(n, p.baudRate);
             return p.baudRate == baud ? answer : std::string();
         };
     }
@@ -68,33 +77,33 @@ TEST_F(PortScan, NoPortsAtAllGivesTheBannerTheScanPromptAndRadioNotFound) {
     EXPECT_EQ(fake.fileText("vor-lin.cfg"), "com=1\r\nspeed=4800\r\n");
 }
 
-TEST_F(PortScan, RadioAt38400OnPort3IsFoundOnTheThirdProbeAndLaterPortsAreNotTried) {
-    portWithRadio(3, 38400);
+TEST_F(PortScan, RadioAt9600OnPort3IsFoundAfterPort2WasTriedAtTheRadiosRatesAndLaterPortsAreNotTried) {
+    emptyPort(2);
+    portWithRadio(3, 9600);
     emptyPort(4);
     fake.setFileLines("vor-lin.cfg", {"com=1", "speed=4800", "power=10", "swr=0", "smeter=0", "offset-0600",
                                       "relay=0", "debug=0"});
 
     EXPECT_EQ(runFinder(fake), 0);
 
-    const Lines probe = {"> ;;;", "say delay", "> FA;", "say delay"};
-    EXPECT_EQ(fake.session(3),
-              concat({{"say kstv", "say 1", "say point", "say 0", "say ksts", "say fcps"},
-                      repeated(probe, 3),
-                      {"say radiofound", "say 3", "say speed", "say 3", "say 8", "say 4", "say 0", "say 0",
-                       "say baud", "say delay", "say delay", "say cfuep"}}));
-    EXPECT_EQ(queriedAt[3], (std::vector<int>{115200, 57600, 38400}));
-    EXPECT_EQ(fake.consoleOutput, "*** Kestrava V1.0d ***\nCom: 3 \n");
+    EXPECT_EQ(fake.session(3), concat({{"say kstv", "say 1", "say point", "say 0", "say ksts", "say fcps"},
+                                       repeated(kProbe, 3),
+                                       {"say radiofound", "say 3", "say speed", "say 9", "say 6", "say 0",
+                                        "say 0", "say baud", "say delay", "say delay", "say cfuep"}}));
+    EXPECT_EQ(queriedAt[2], (std::vector<int>{38400, 19200, 9600, 4800}));
+    EXPECT_EQ(queriedAt[3], (std::vector<int>{38400, 19200, 9600}));
+    EXPECT_EQ(fake.consoleOutput, "*** Kestrava V1.0d ***\nCom: 2 \nCom: 3 \n");
     EXPECT_EQ(fake.port(3).openCount, 4);  // the existence check and three probes
     EXPECT_EQ(fake.port(4).openCount, 0);
-    expectAllPortsClosed({3, 4});
+    expectAllPortsClosed({2, 3, 4});
     EXPECT_FALSE(fake.consoleIsOpen);
-    EXPECT_EQ(fake.fileLines("vor-lin.cfg"), (Lines{"com=3", "speed=38400", "power=10", "swr=0", "smeter=0",
+    EXPECT_EQ(fake.fileLines("vor-lin.cfg"), (Lines{"com=3", "speed=9600", "power=10", "swr=0", "smeter=0",
                                                     "offset-0600", "relay=0", "debug=0"}));
 }
 
-TEST_F(PortScan, EachRateIsFoundOnItsOwnProbeFastestFirst) {
-    for (std::size_t i = 0; i < kScanRates.size(); ++i) {
-        const int rate = kScanRates[i];
+TEST_F(PortScan, EachRateIsFoundOnItsOwnProbeTheRadiosRatesFirst) {
+    for (std::size_t i = 0; i < kRatesInOrder.size(); ++i) {
+        const int rate = kRatesInOrder[i];
         SCOPED_TRACE(rate);
         FakePlatform fresh;
         FinderState g{fresh};
@@ -110,32 +119,42 @@ TEST_F(PortScan, EachRateIsFoundOnItsOwnProbeFastestFirst) {
         EXPECT_EQ(g.scanResult, 1);
         EXPECT_EQ(g.foundPort, 1);
         EXPECT_EQ(g.foundBaud, rate);
-        EXPECT_EQ(probedAt, std::vector<int>(kScanRates.begin(), kScanRates.begin() + i + 1));
+        EXPECT_EQ(probedAt, std::vector<int>(kRatesInOrder.begin(), kRatesInOrder.begin() + i + 1));
         EXPECT_FALSE(fresh.port(1).open);
     }
 }
 
-TEST_F(PortScan, EveryExistingPortIsListedAndTriedAtAllEightRatesInOrder) {
+TEST_F(PortScan, EveryExistingPortIsListedAndTriedAtTheRadiosRatesBeforeAnyIsTriedAtTheOthers) {
     // 33 is the first USB serial adapter on Linux; 256 the last port number.
     const std::vector<int> existing = {2, 9, 10, 33, 256};
     for (int n : existing) {
         emptyPort(n);
     }
-    fake.port(5).exists = false;  // present but busy or refusing 115200
+    fake.port(5).exists = false;  // present but busy or refusing 38400
 
     scanPorts(f);
 
     EXPECT_EQ(f.scanResult, 0);
     EXPECT_EQ(fake.consoleOutput, "Com: 2 \nCom: 9 \nCom: 10 \nCom: 33 \nCom: 256 \n");
+    std::vector<std::pair<int, int>> expected;
+    const auto radios = kRatesInOrder.begin() + 4;
+    for (const auto& rates :
+         {std::vector<int>(kRatesInOrder.begin(), radios), std::vector<int>(radios, kRatesInOrder.end())}) {
+        for (int n : existing) {
+            for (int rate : rates) {
+                expected.emplace_back(n, rate);
+            }
+        }
+    }
+    EXPECT_EQ(queries, expected);
     for (int n : existing) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(queriedAt[n], std::vector<int>(kScanRates.begin(), kScanRates.end()));
         EXPECT_EQ(fake.written(n), repeated({";;;", "FA;"}, 8));
         EXPECT_EQ(fake.port(n).openCount, 9);
         EXPECT_FALSE(fake.port(n).open);
     }
     EXPECT_TRUE(fake.written(5).empty());
-    EXPECT_EQ(fake.said(), concat({{"fcps"}, repeated({"delay"}, 2 * 8 * 5)}));
+    EXPECT_EQ(fake.said(), Lines{"fcps"});
 }
 
 TEST_F(PortScan, ARadioOnAHighPortIsWrittenWithItsFullNumber) {
@@ -166,15 +185,15 @@ TEST(PortScanRefusedRate, ARefusedRateSendsNothingCountsAsNoAnswerAndTheScanGoes
         };
     };
     fake.port(1).responder = answerAt(57600);
-    fake.port(2).responder = answerAt(38400);
+    fake.port(2).responder = answerAt(2400);
 
     scanPorts(f);
 
     EXPECT_EQ(f.scanResult, 1);
     EXPECT_EQ(f.foundPort, 2);
-    EXPECT_EQ(f.foundBaud, 38400);
+    EXPECT_EQ(f.foundBaud, 2400);
     EXPECT_EQ(fake.written(1), repeated({";;;", "FA;"}, 7));
-    EXPECT_EQ(fake.said(), concat({{"fcps"}, repeated({"delay"}, 2 * 8 + 2 * 3)}));
+    EXPECT_EQ(fake.written(2), repeated({";;;", "FA;"}, 6));
     EXPECT_FALSE(fake.port(1).open);
     EXPECT_FALSE(fake.port(2).open);
 }
@@ -187,15 +206,15 @@ struct QuitRow {
 };
 
 TEST_F(PortScan, OnlyALowerCaseQStopsTheScanAtItsCheckpoints) {
+    // With port 1 alone, the checkpoints are: before port 1, before each of
+    // its four radio rates, before ports 2..256, before each other rate.
     const QuitRow rows[] = {
         {"q before the first port", {"q"}, 0, {"fcps"}},
         {"q before the first rate", {"", "q"}, 0, {"fcps"}},
-        {"q after two probes", {"", "", "", "q"}, 2, concat({{"fcps"}, repeated({"delay"}, 4)})},
-        {"Q is not q", {"Q", "Q", "Q"}, 8, concat({{"fcps"}, repeated({"delay"}, 16), {"rnf"}})},
-        {"other keys go unnoticed",
-         {"x", " ", "\r"},
-         8,
-         concat({{"fcps"}, repeated({"delay"}, 16), {"rnf"}})},
+        {"q after two probes", {"", "", "", "q"}, 2, {"fcps"}},
+        {"q before the other rates", concat({Lines(1 + 4 + 255, ""), {"q"}}), 4, {"fcps"}},
+        {"Q is not q", {"Q", "Q", "Q"}, 8, {"fcps", "rnf"}},
+        {"other keys go unnoticed", {"x", " ", "\r"}, 8, {"fcps", "rnf"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -260,22 +279,75 @@ TEST_F(PortScan, TheProbeCountsOnlyACompleteFrequencyAnswerAnywhereInTheReply) {
         probeRadio(g);
         EXPECT_EQ(g.scanResult, r.answered ? 1 : 0);
         EXPECT_EQ(g.probeReply, r.reply);
-        EXPECT_EQ(fresh.session(1), (Lines{"> ;;;", "say delay", "> FA;", "say delay"}));
-        EXPECT_EQ(fresh.port(1).readMaximums, (std::vector<int>{255}));
+        EXPECT_EQ(fresh.session(1), kProbe);
     }
 }
 
-TEST_F(PortScan, AnAnswerToTheTerminatorsAloneIsReadWithTheFrequencyReply) {
-    // The radio answers ";;;" with "?;" before the frequency; both arrive
-    // before the one read, and the answer still counts.
-    fake.port(1).responder = [](FakePort&, const std::string& written) {
-        return written == ";;;" ? std::string("?;") : std::string("FA00003573000;");
+// Bytes that reach the port while the probe reads, one part during each
+// read, as an answer comes in pieces through a USB serial adapter.
+struct ArrivingPlatform : FakePlatform {
+    ArrivingPlatform() { port(1).exists = true; }
+    std::deque<std::string> arrivals;
+    int comRead(int port, std::string& buffer, int maximum) override {
+        if (!arrivals.empty()) {
+            radioSends(port, arrivals.front());
+            arrivals.pop_front();
+        }
+        return FakePlatform::comRead(port, buffer, maximum);
+    }
+};
+
+struct ArrivalRow {
+    const char* name;
+    std::vector<std::string> arrivals;  // during the first, second ... read
+    std::vector<int> reads;             // the bytes each read asked for
+};
+
+TEST(ProbeReads, EachReadAsksForWhatTheAnswerLacksAndTheProbeEndsWhenItIsComplete) {
+    // A read returns the moment the bytes it asked for are in, so asking for
+    // no more than the answer lacks means no wait once the answer is whole.
+    const ArrivalRow rows[] = {
+        {"whole during the first read", {"FA00014074000;"}, {14}},
+        {"after an error reply to the terminators", {"?;FA00014074000;"}, {14, 2}},
+        {"in two parts", {"FA0001", "4074000;"}, {14, 8}},
+        {"a false start before it", {"xF", "FA00014074000;"}, {14, 13, 1}},
+        {"after two reads that heard nothing", {"", "", "FA00014074000;"}, {14, 14, 14}},
     };
-    fake.comOpen(1, 4800);
-    f.scanPort = 1;
-    probeRadio(f);
-    EXPECT_EQ(f.scanResult, 1);
-    EXPECT_EQ(f.probeReply, "?;FA00003573000;");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ArrivingPlatform fake;
+        FinderState f{fake};
+        fake.arrivals.assign(r.arrivals.begin(), r.arrivals.end());
+        fake.comOpen(1, 4800);
+        f.scanPort = 1;
+        probeRadio(f);
+        EXPECT_EQ(f.scanResult, 1);
+        EXPECT_EQ(f.probeReply, std::accumulate(r.arrivals.begin(), r.arrivals.end(), std::string()));
+        EXPECT_EQ(fake.port(1).readMaximums, r.reads);
+    }
+}
+
+TEST(ProbeReads, APortWithoutAnAnswerIsGivenUpAfterTheRadiosWorstAnswerTimeAndAMargin) {
+    const std::pair<const char*, std::string> rows[] = {
+        {"silence", ""},
+        {"an answer cut off", "FA00014074000"},
+        {"line noise that keeps coming", "\x13\xf2\x80"},
+    };
+    for (const auto& [name, arriving] : rows) {
+        SCOPED_TRACE(name);
+        ArrivingPlatform fake;
+        FinderState f{fake};
+        fake.arrivals.assign(100, arriving);
+        fake.comOpen(1, 4800);
+        f.scanPort = 1;
+        probeRadio(f);
+        EXPECT_EQ(f.scanResult, 0);
+        const auto& reads = fake.port(1).readMaximums;
+        const int longestWait = std::accumulate(reads.begin(), reads.end(), 0) * kReadMsPerByte;
+        // The radios answer within 100 ms at worst.
+        EXPECT_GT(longestWait, 100);
+        EXPECT_LE(longestWait, 300);
+    }
 }
 
 TEST_F(PortScan, TheProbeLeavesAnEarlierResultAlone) {
