@@ -211,6 +211,15 @@ void optionsKey(PanelState& s) {
 
 bool meterKey(PanelState& s) {
     if (s.tuning == 1 || s.transmitState > 0) {
+        if (s.swrUnknown == 0 && s.swrText.empty()) {
+            // No reading taken yet in this run: ask now, which also tells a
+            // radio whose firmware has no "SW" (it answers "?").
+            if (const auto swr = askRadio(s, radio::kSwrQuery, 3)) {
+                s.swrText = *swr;
+            } else if (s.replyText.str().find("?;") != std::string::npos) {
+                s.swrUnknown = 1;
+            }
+        }
         if (s.swrUnknown == 1) {
             // Firmware without "SW": there is no reading to give.
             playPrompt(s, "SWR");

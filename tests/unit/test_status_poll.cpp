@@ -301,6 +301,13 @@ TEST(StatusPollSession, ARadioWithoutSwrSaysItHasNoReading) {
     p.clear();
     p.press({vk::kS});
     EXPECT_EQ(p.said(), (Lines{"SWR", "noread"}));
+
+    // S before the poll asked: the key asks the radio itself.
+    testing::Panel early;
+    early.radio.answers["SW;"] = "?;";
+    early.s.transmitState = 10;
+    early.press({vk::kS});
+    EXPECT_EQ(early.session(), (Lines{"> SW;", "say delay", "say delay", "say SWR", "say noread"}));
 }
 
 // The K3's bargraph: "BG05R;" is S units, "BG09T;" a transmit reading that
