@@ -24,28 +24,31 @@ constexpr int kConfirmMs = 3 * timing::kSwitchSettleMs;
 // and reads the icon until it differs from `before`. A press is repeated
 // only when the display, read over the settle time, still shows the icon
 // unmoved, so a radio slow to show it is not pressed twice, and a radio that
-// does not answer is not pressed blind. Gives the icon's state as read last,
-// or nothing when the display never answered.
+// does not answer is not pressed blind. The settle time counts from the
+// first answer after the press: the radio handles commands in order, so
+// only then has it taken the press (a band change may have held it back).
+// Gives the icon's state as read last, or nothing when the display never
+// answered.
 std::optional<int> pressUntilIconMoves(PanelState& s, std::string_view press, int iconBit, int before) {
     sendCommand(s, press);
     std::optional<int> last;
     int elapsedMs = 0;
-    int sincePressMs = 0;
+    std::optional<int> sincePressMs;
     while (elapsedMs < kConfirmMs) {
         int waitedMs = 0;
         const auto icons = askDisplayIcons(s, &waitedMs);
         elapsedMs += waitedMs;
-        sincePressMs += waitedMs;
         if (!icons) {
             continue;
         }
+        sincePressMs = sincePressMs ? *sincePressMs + waitedMs : timing::kPauseMs;
         last = (*icons & iconBit) != 0 ? 1 : 0;
         if (*last != before) {
             return last;
         }
-        if (sincePressMs >= timing::kSwitchSettleMs && elapsedMs < kConfirmMs) {
+        if (*sincePressMs >= timing::kSwitchSettleMs && elapsedMs < kConfirmMs) {
             sendCommand(s, press);
-            sincePressMs = 0;
+            sincePressMs.reset();
         }
     }
     return last;

@@ -77,8 +77,9 @@ struct PanelFields {
     Text replyText;    // bytes of the last read from the radio
     int skipNextCommand = 0;
     // 1 after a command that may change band (a frequency, band or memory
-    // setting) until the radio next answers: the radio defers commands while
-    // it changes band, so a read then waits out the band change.
+    // setting) until the radio answers a query sent after it: the radio
+    // defers commands while it changes band, so a read then waits out the
+    // band change. (An answer to a query sent before proves nothing.)
     int bandChangeMayPend = 0;
 
     // ---- Radio
@@ -141,6 +142,7 @@ struct PanelFields {
     // The letters of the poll last sent ("FA", "FB", "BG", "SW"): only the
     // answer to it is taken, never a frame the radio sent unasked.
     std::string pollQuery;
+    int pollAfterBandChange = 0;  // 1: the poll was sent after a band-changing command
     int missedReplies = 0;
     int pollSuspended = 0;
 

@@ -116,8 +116,6 @@ void readReply(PanelState& s) {
     s.replyText = bytes;
     if (!s.replyText.empty()) {
         writeDebugRecord(s, "RX=", s.replyText.view());
-        // The radio answers only once a band change has ended.
-        s.bandChangeMayPend = 0;
     }
 }
 

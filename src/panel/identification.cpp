@@ -102,6 +102,8 @@ bool askForModel(PanelState& s) {
             // The option letters follow "OM ": the second, "P", is a KPA3
             // or KXPA100 amplifier.
             s.amplifierFitted = s.replyText.at(5) == 'P' ? 1 : 0;
+            // Asked after the first frequency: any band change it began is over.
+            s.bandChangeMayPend = 0;
             return true;
         }
     }

@@ -80,7 +80,9 @@ void takePollReply(PanelState& s) {
         }
         return;
     }
-    s.bandChangeMayPend = 0;
+    if (s.pollAfterBandChange == 1) {
+        s.bandChangeMayPend = 0;
+    }
     s.replyText = *answer;
     if (s.pollQuery == "FA" || s.pollQuery == "FB") {
         showFrequencies(s);
@@ -137,6 +139,7 @@ void pollTick(PanelState& s) {
     s.pollPhase = 1 - s.pollPhase;
     sendCommand(s);
     s.pollQuery = s.commandText.left(2);
+    s.pollAfterBandChange = s.bandChangeMayPend;
     s.replyAwaited = 1;
 }
 

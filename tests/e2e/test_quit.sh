@@ -25,7 +25,9 @@ wait_for "$WORK/sim.log" '^PA1;$' 10 'PA1; after F1'
 mark
 press q
 wait_vorlin_exit 10
-sim_since_mark | in_order "closing commands" "MN021;" "MP070;" "MN255;" "RX;"
+sim_since_mark | in_order "closing commands" "RX;"
+# The panel set no FM deviation in this run: the radio's stored menu is left alone.
+sim_since_mark | lacks "closing commands" "MN021;"
 spoken_since_mark | in_order "closing speech" quit
 
 tr -d '\r' <"$WORK/savmem.dat" >"$WORK/savmem.txt"

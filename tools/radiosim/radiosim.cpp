@@ -62,7 +62,7 @@ const char* kUsage =
     "                         sent at any other rate are ignored (default: any rate)\n"
     "  --log FILE             write every command received, one a line (\";\" included);\n"
     "                         lines starting with \"#\" are notes (ignored bytes,\n"
-    "                         faults, the transmit journal below)\n"
+    "                         faults, band changes, the transmit journal below)\n"
     "  --log-times            begin every log line with the time it was received:\n"
     "                         seconds of CLOCK_MONOTONIC with microseconds and a tab\n"
     "  --relay-com N          also make a null-modem cable for the pass-through port:\n"
@@ -96,6 +96,19 @@ const char* kUsage =
     "                         (AI0, AI1, AI2; default 0)\n"
     "  --knob-ms N            every N ms the operator turns the VFO A knob one 10 Hz\n"
     "                         step up, a front-panel event (default 0: never)\n"
+    "  --amplifier            a KPA3 (K3) or KXPA100 (KX3, KX2) is fitted and\n"
+    "                         enabled: OM shows its \"P\" and PC goes to 110 W;\n"
+    "                         without it OM shows \"-\" there (the default)\n"
+    "  --over-range KIND      a PC, SQ, AG or RG setting above its range: clamp\n"
+    "                         takes the top, without an answer; refuse answers\n"
+    "                         \"?;\" and keeps the old value (default clamp)\n"
+    "  --band-change-ms N     how long a band change lasts; the commands received\n"
+    "                         meanwhile wait for its end (default 500; 0: none)\n"
+    "  --old-firmware         firmware before K3 5.66, KX2 2.92, KX3 2.93: SW\n"
+    "                         answers \"?;\"\n"
+    "  --cwt                  the CW tuning aid (CWT) is on at power-up\n"
+    "  --switch-ms N          a switch's effect comes N ms after the press\n"
+    "                         (default 0: at once); see Switches below\n"
     "  --help                 this text\n"
     "  --version              print the version and end\n"
     "\n"
@@ -113,6 +126,10 @@ const char* kUsage =
     "    ALT        SWH17  SWH14  -      steps the repeater offset: simplex, -, + (in\n"
     "                                    every mode: chosen)\n"
     "    SPLIT      SWH13  SWH25  SWH18  toggles split (IF character 33)\n"
+    "    CWT        SWT40  SWH28  -      the CW tuning aid on and off (KX2: a menu)\n"
+    "  With --switch-ms, NR, notch, ALT, SPLIT, ATU mode and CWT take effect that\n"
+    "  long after the press, and DS, IC, IF and FT show it only then; XMIT, TUNE\n"
+    "  and ATU tune start or end their carrier at once (chosen).\n"
     "  Other switches of the model's table are taken and change nothing here. A\n"
     "  switch the model does not have answers \"?;\" (chosen) and leaves a note in\n"
     "  the log. An ATU tune runs with the tuner bypassed too (chosen).\n"
@@ -121,13 +138,32 @@ const char* kUsage =
     "  DT, FT and FR settings and every other switch (chosen: the reference says\n"
     "  only that a busy radio answers \"?;\"); queries (FA, IF, SW, BG, TQ...) and\n"
     "  other settings keep working. IF character 29 is 1 while a carrier is on.\n"
-    "  SW reads the carrier on now or the last one (SW010 before the first: chosen).\n"
+    "  SW reads the carrier on now or the last one (SW010 before the first: chosen);\n"
+    "  with --old-firmware it answers \"?;\".\n"
     "  Menus: MP answers only on the entries the model lets MP reach: K3 007 and\n"
     "  023, KX3 007, 021 and 023, KX2 023; others answer \"?;\". MN selects any\n"
     "  number (chosen) and MN255 leaves the menu. MP sets are not range checked.\n"
     "  The KX2 has no FM (MD4 answers \"?;\"). FT1 enters split; FT0 and any FR\n"
     "  setting leave it. RO sets the RIT/XIT offset in hertz (IF 19-23).\n"
-    "  K3: BG answers BGnnR; in receive and BGnnT; while transmitting.\n"
+    "  K3: BG answers BGnnR; in receive and BGnnT; while transmitting. With CWT\n"
+    "  on, in CW (MD3, MD7) in receive it is the tuning aid, 00-09, and reads\n"
+    "  BG05R;, a signal centred (chosen). DS's last byte (with K31) has 8 while\n"
+    "  CWT is on. Power bars read 110 W as full scale, amplifier or not (chosen).\n"
+    "  Power (PC, watts): with the amplifier 0-110; without it K3 0-12, KX3 and\n"
+    "  KX2 0-12 on 80-20 m and 0-15 on 160 m and 15-6 m, 0-12 on 17 m (chosen),\n"
+    "  on VFO A's band. A band change lowers a level above the new band's top to\n"
+    "  that top. What the radio does with a level above its range is not\n"
+    "  documented: --over-range. SQ 0-29, AG 0-255, RG 0-250 likewise.\n"
+    "  Bands: an FA set into another amateur band, or a BN set (BN00-BN10, 160 m\n"
+    "  to 6 m) to another band, changes band; a frequency between bands belongs\n"
+    "  to the nearest (chosen). FB moves only VFO B and never changes band (the\n"
+    "  VFOs are not linked here). BN goes to VFO A's last frequency on that band,\n"
+    "  or the band's lower edge before it has been there (chosen). For\n"
+    "  --band-change-ms after it, every command waits (the reference: all command\n"
+    "  handling is deferred); then they are handled in the order received and\n"
+    "  answered in that order, after the frames the change caused. The log shows\n"
+    "  each command when it arrives and the change as\n"
+    "  # band change: 500 ms, 20 m to 40 m\n"
     "  Auto-info: AI1 sends an IF frame on frequency and mode events (FA, FB, MD,\n"
     "  FT, FR, RO, RC, RT, XT, the split switch, the knob), those the computer's\n"
     "  commands cause included, and one when AI1 is set; while the knob turns it\n"
@@ -172,6 +208,12 @@ struct Options {
     int atuTuneMs = 1500;
     int autoInfo = 0;
     int knobMs = 0;
+    bool amplifier = false;
+    radiosim::OverRange overRange = radiosim::OverRange::Clamp;
+    int bandChangeMs = 500;
+    bool oldFirmware = false;
+    bool cwt = false;
+    int switchMs = 0;
 };
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -214,6 +256,18 @@ Options parseOptions(int argc, char** argv) {
         }
         if (arg == "--no-atu" && !hasValue) {
             o.noAtu = true;
+            continue;
+        }
+        if (arg == "--amplifier" && !hasValue) {
+            o.amplifier = true;
+            continue;
+        }
+        if (arg == "--old-firmware" && !hasValue) {
+            o.oldFirmware = true;
+            continue;
+        }
+        if (arg == "--cwt" && !hasValue) {
+            o.cwt = true;
             continue;
         }
         if (!hasValue) {
@@ -262,6 +316,18 @@ Options parseOptions(int argc, char** argv) {
             }
         } else if (arg == "--knob-ms") {
             o.knobMs = static_cast<int>(numberArgument(arg, v));
+        } else if (arg == "--over-range") {
+            if (value == "clamp") {
+                o.overRange = radiosim::OverRange::Clamp;
+            } else if (value == "refuse") {
+                o.overRange = radiosim::OverRange::Refuse;
+            } else {
+                usageError("--over-range is clamp or refuse, not \"" + value + "\"");
+            }
+        } else if (arg == "--band-change-ms") {
+            o.bandChangeMs = static_cast<int>(numberArgument(arg, v));
+        } else if (arg == "--switch-ms") {
+            o.switchMs = static_cast<int>(numberArgument(arg, v));
         } else if (arg == "--fault") {
             if (value == "silent") {
                 o.silent = true;
@@ -481,6 +547,12 @@ radiosim::RadioSetup setupOf(const Options& o) {
     setup.atuTuneTime = std::chrono::milliseconds(o.atuTuneMs);
     setup.autoInfo = o.autoInfo;
     setup.knobStep = std::chrono::milliseconds(o.knobMs);
+    setup.amplifierFitted = o.amplifier;
+    setup.overRange = o.overRange;
+    setup.bandChangeTime = std::chrono::milliseconds(o.bandChangeMs);
+    setup.oldFirmware = o.oldFirmware;
+    setup.cwtOn = o.cwt;
+    setup.switchTime = std::chrono::milliseconds(o.switchMs);
     return setup;
 }
 
@@ -624,15 +696,17 @@ private:
         }
     }
 
-    // What the radio did by itself (an ATU tune ending, the knob turning)
-    // up to now, and the frames that go with it.
+    // What the radio did by itself (an ATU tune ending, the knob turning, a
+    // band change ending) up to now, and the bytes that go with it.
     void advanceRadio() {
         radio_.tick(Clock::now());
         writeNotes();
-        sendFrames();
+        sendOutput();
     }
 
-    void sendFrames() {
+    // Auto-info frames and the answers of commands that waited for a band
+    // change, in the radio's order.
+    void sendOutput() {
         if (radio_.state().autoInfo == 0) {
             // AI0 stops auto-info at once: frames still waiting are dropped,
             // but the rest of one already half sent goes out whole.
@@ -640,7 +714,9 @@ private:
                 !queue_.empty() && queue_.front().secondHalf ? &queue_.front() : nullptr;
             std::erase_if(queue_, [halfSent](const Pending& p) { return p.unasked && &p != halfSent; });
         }
-        send(radio_.takeFrames(), true);
+        for (const radiosim::Sent& sent : radio_.takeOutput()) {
+            send(sent.bytes, sent.unasked);
+        }
     }
 
     void answer(const std::string& command) {
@@ -656,10 +732,15 @@ private:
         if (o_.unplugAfter > 0 && commandsSeen_ == o_.unplugAfter) {
             unplugNow_ = true;
         }
-        std::string reply = radio_.handle(command, Clock::now());
+        // What fell due before this command goes out before its answer.
+        const auto now = Clock::now();
+        radio_.tick(now);
+        writeNotes();
+        sendOutput();
+        std::string reply = radio_.handle(command, now);
         writeNotes();
         send(reply, false);
-        sendFrames();
+        sendOutput();
     }
 
     void readRadio() {
@@ -751,8 +832,9 @@ private:
             }
             advanceRadio();
             // Sleep until the next thing due: an answer, the radio's own next
-            // event (an ATU tune ending, the knob), the replug; at most 200 ms,
-            // so that a signal just missed is seen soon.
+            // event (an ATU tune ending, the knob, a band change ending, a
+            // switch taking effect), the replug; at most 200 ms, so that a
+            // signal just missed is seen soon.
             std::optional<Clock::time_point> next = radio_.nextEvent();
             auto sooner = [&next](Clock::time_point t) {
                 if (!next || t < *next) {

@@ -1,6 +1,7 @@
 #include "sim_radio.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 
@@ -23,6 +24,40 @@ struct SwitchRow {
     const char* hold;
 };
 
+// The amateur bands by their BN numbers 00-10, with the edges that tell
+// which band a frequency is in.
+struct Band {
+    const char* name;
+    long low;
+    long high;
+};
+constexpr std::array<Band, 11> kBands{{{"160 m", 1800000, 2000000},
+                                       {"80 m", 3500000, 4000000},
+                                       {"60 m", 5250000, 5450000},
+                                       {"40 m", 7000000, 7300000},
+                                       {"30 m", 10100000, 10150000},
+                                       {"20 m", 14000000, 14350000},
+                                       {"17 m", 18068000, 18168000},
+                                       {"15 m", 21000000, 21450000},
+                                       {"12 m", 24890000, 24990000},
+                                       {"10 m", 28000000, 29700000},
+                                       {"6 m", 50000000, 54000000}}};
+
+// The band a frequency belongs to: the one that holds it, else the nearest
+// (the reference: out of range, the radio goes to the closest band).
+int bandOf(long hz) {
+    int best = 0;
+    long bestDistance = -1;
+    for (size_t i = 0; i < kBands.size(); ++i) {
+        const long distance = hz < kBands[i].low ? kBands[i].low - hz : std::max(0L, hz - kBands[i].high);
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 // Everything that differs between the three radios, one record per model.
 // A function the model lacks is an empty optional.
 struct ModelFacts {
@@ -40,8 +75,16 @@ struct ModelFacts {
     std::optional<Switch> alt;  // steps the repeater offset
     Switch split;
     bool hasFm;
-    std::map<int, int> mpMenus;  // entries MP reaches, with their power-up values
-    bool bargraphTellsRxTx;      // BGnnR / BGnnT
+    std::map<int, int> mpMenus;          // entries MP reaches, with their power-up values
+    bool bargraphTellsRxTx;              // BGnnR / BGnnT
+    std::optional<Switch> cwt;           // the CW tuning aid on and off
+    bool bargraphIsCwtInCw;              // BG in CW with CWT on: the tuning aid, 00-09
+    std::array<int, 11> powerTopByBand;  // PC's top by band without the amplifier, watts
+    int powerTopWithAmplifier;
+
+    int powerTop(int band, bool amplifier) const {
+        return amplifier ? powerTopWithAmplifier : powerTopByBand[static_cast<size_t>(band)];
+    }
 };
 
 constexpr int kTunerMenu = 23;  // K3 "KAT3", KX3 and KX2 "ATU MD": 0 none, 1 bypass, 2 automatic
@@ -77,6 +120,10 @@ const ModelFacts& factsOf(Model model) {
         true,
         {{7, 100}, {kTunerMenu, 2}},
         true,
+        Switch{false, 40},
+        true,
+        {12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12},
+        110,
     };
     static const ModelFacts kx3{
         "KX3",
@@ -100,6 +147,10 @@ const ModelFacts& factsOf(Model model) {
         true,
         {{7, 100}, {21, 70}, {kTunerMenu, 2}},
         false,
+        Switch{true, 28},
+        false,
+        {15, 12, 12, 12, 12, 12, 12, 15, 15, 15, 15},  // 17 m: not named by the reference
+        110,
     };
     static const ModelFacts kx2{
         "KX2",
@@ -132,6 +183,10 @@ const ModelFacts& factsOf(Model model) {
         false,
         {{kTunerMenu, 2}},
         false,
+        std::nullopt,  // CWT is a menu entry on the KX2
+        false,
+        {15, 12, 12, 12, 12, 12, 12, 15, 15, 15, 15},  // 17 m: not named by the reference
+        110,
     };
     switch (model) {
         case Model::K3:
@@ -214,6 +269,7 @@ SimRadio::SimRadio(Model model, const RadioSetup& setup, TimePoint start)
         state_.menus[kTunerMenu] = 0;
     }
     state_.autoInfo = setup_.autoInfo;
+    state_.cwt = setup_.cwtOn;
     if (setup_.knobStep.count() > 0) {
         nextKnobStep_ = start + setup_.knobStep;
     }
@@ -221,6 +277,15 @@ SimRadio::SimRadio(Model model, const RadioSetup& setup, TimePoint start)
 
 std::string SimRadio::handle(const std::string& raw, TimePoint now) {
     tick(now);
+    if (bandChangeEnds_) {
+        // "All command handling is deferred until this process is complete."
+        waiting_.push_back(raw);
+        return {};
+    }
+    return process(raw);
+}
+
+std::string SimRadio::process(const std::string& raw) {
     // The radio takes commands in either case and answers in upper case.
     const std::string c = upper(raw);
     if (c.size() < 2) {
@@ -296,6 +361,9 @@ std::string SimRadio::query(const std::string& c) const {
         if (!setup_.tunerFitted) {
             om[3] = '-';  // "A", the tuner, in the first position after "OM "
         }
+        if (!setup_.amplifierFitted) {
+            om[4] = '-';  // "P", the 100 W amplifier, in the second
+        }
         return om;
     }
     if (c == "ID") {
@@ -329,11 +397,17 @@ std::string SimRadio::query(const std::string& c) const {
         return carrier_ == Carrier::None ? "TQ0;" : "TQ1;";
     }
     if (c == "SW") {
+        if (setup_.oldFirmware) {
+            return "?;";  // SW came with K3 5.66, KX2 2.92, KX3 2.93
+        }
         // The reading of the carrier on now, or of the last one.
         return format("SW%03ld;", carrier_ != Carrier::None ? s.swr : s.lastSwr);
     }
     if (c == "MD") {
         return format("MD%ld;", s.mode);
+    }
+    if (c == "BN") {
+        return format("BN%02ld;", bandOf(s.vfoA));
     }
     if (c == "DT") {
         return format("DT%ld;", s.dataSubMode);
@@ -420,9 +494,17 @@ bool SimRadio::set(const std::string& c) {
         return true;
     };
     if (letters == "FA") {
-        return setDigits(11, 0, 99999999999L, [&](long x) {
-            s.vfoA = x;
-            changed(Change::VfoA, false);
+        return setDigits(11, 0, 99999999999L, [&](long x) { setVfoA(x); });
+    }
+    if (letters == "BN") {
+        // 11-24 are reserved and the transverter bands, which this radio lacks.
+        return setDigits(2, 0, 10, [&](long x) {
+            const int from = bandOf(s.vfoA);
+            const int to = static_cast<int>(x);
+            if (to != from) {
+                const auto last = bandMemory_.find(to);
+                setVfoA(last != bandMemory_.end() ? last->second : kBands[static_cast<size_t>(to)].low);
+            }
         });
     }
     if (letters == "FB") {
@@ -463,20 +545,16 @@ bool SimRadio::set(const std::string& c) {
     }
     if (letters == "PC") {
         // K22 adds a fifth digit for the amplifier; the level is the first three.
-        if (c.size() == 6 && allDigits(c.substr(2))) {
-            s.power = std::stoi(c.substr(2, 3));
-            return true;
-        }
-        return setDigits(3, 0, 110, [&](long x) { s.power = static_cast<int>(x); });
+        return setLevel(c.size() == 6 && allDigits(c.substr(2)) ? c.substr(0, 5) : c, powerTop(), s.power);
     }
     if (letters == "AG") {
-        return setDigits(3, 0, 255, [&](long x) { s.afGain = static_cast<int>(x); });
+        return setLevel(c, 255, s.afGain);
     }
     if (letters == "RG") {
-        return setDigits(3, 0, 250, [&](long x) { s.rfGain = static_cast<int>(x); });
+        return setLevel(c, 250, s.rfGain);
     }
     if (letters == "SQ") {
-        return setDigits(3, 0, 29, [&](long x) { s.squelch = static_cast<int>(x); });
+        return setLevel(c, 29, s.squelch);
     }
     if (letters == "KS") {
         return setDigits(3, 8, 50, [&](long x) { s.keyerSpeed = static_cast<int>(x); });
@@ -516,10 +594,13 @@ bool SimRadio::set(const std::string& c) {
             s.autoInfo = static_cast<int>(x);
             if (x == 0) {
                 // Nothing more goes out, not even a frame held back.
-                frames_.clear();
+                output_.erase(std::remove_if(output_.begin() + static_cast<std::ptrdiff_t>(outputSent_),
+                                             output_.end(), [](const Sent& sent) { return sent.unasked; }),
+                              output_.end());
+                framesInChange_.clear();
                 heldInfoDue_.reset();
             } else if (x == 1) {
-                frames_ += infoAnswer();  // AI1 set by a command sends an IF at once
+                emitFrame(infoAnswer());  // AI1 set by a command sends an IF at once
             }
         });
     }
@@ -567,9 +648,81 @@ bool SimRadio::set(const std::string& c) {
     return false;
 }
 
+// A level of three digits, 0 to `top`. Above the top the reference does not
+// say what the radio does: it takes the top, or refuses (RadioSetup).
+bool SimRadio::setLevel(const std::string& c, int top, int& level) {
+    long v = 0;
+    if (!digitsAfter(c, 3, v)) {
+        return false;
+    }
+    if (v > top) {
+        if (setup_.overRange == OverRange::Refuse) {
+            return false;
+        }
+        v = top;
+    }
+    level = static_cast<int>(v);
+    return true;
+}
+
+int SimRadio::powerTop() const {
+    return factsOf(model_).powerTop(bandOf(state_.vfoA), setup_.amplifierFitted);
+}
+
+void SimRadio::setVfoA(long hz) {
+    const int from = bandOf(state_.vfoA);
+    const int to = bandOf(hz);
+    if (to != from) {
+        bandMemory_[from] = state_.vfoA;
+    }
+    state_.vfoA = hz;
+    if (to != from) {
+        changeBand(from, to);
+    }
+    changed(Change::VfoA, false);
+}
+
+void SimRadio::changeBand(int from, int to) {
+    // The power range is the new band's: a level above it comes down to its top.
+    state_.power = std::min(state_.power, powerTop());
+    if (setup_.bandChangeTime.count() > 0) {
+        bandChangeEnds_ = now_ + setup_.bandChangeTime;
+        notes_.push_back("band change: " + std::to_string(setup_.bandChangeTime.count()) + " ms, " +
+                         kBands[static_cast<size_t>(from)].name + " to " +
+                         kBands[static_cast<size_t>(to)].name);
+    }
+}
+
+// The change is over: the frames it caused go out, then the commands that
+// waited are handled in the order they came, until one starts another change.
+void SimRadio::endBandChange() {
+    bandChangeEnds_.reset();
+    for (std::string& frame : framesInChange_) {
+        output_.push_back({std::move(frame), true});
+    }
+    framesInChange_.clear();
+    while (!waiting_.empty() && !bandChangeEnds_) {
+        const std::string command = waiting_.front();
+        waiting_.pop_front();
+        // Whatever went before this command has gone out: AI0 cannot call it back.
+        outputSent_ = output_.size();
+        std::string answer = process(command);
+        if (!answer.empty()) {
+            output_.push_back({std::move(answer), false});
+        }
+    }
+}
+
+void SimRadio::emitFrame(const std::string& frame) {
+    if (bandChangeEnds_) {
+        framesInChange_.push_back(frame);
+    } else {
+        output_.push_back({frame, true});
+    }
+}
+
 std::string SimRadio::pressSwitch(const std::string& c, bool hold, int number) {
     const ModelFacts& m = factsOf(model_);
-    RadioState& s = state_;
     auto row = std::find_if(m.switches.begin(), m.switches.end(),
                             [&](const SwitchRow& r) { return r.number == number; });
     if (row == m.switches.end() || (hold && *row->hold == '\0')) {
@@ -598,7 +751,22 @@ std::string SimRadio::pressSwitch(const std::string& c, bool hold, int number) {
         }
         startCarrier(Carrier::Atu, c);
         atuTuneEnds_ = now_ + setup_.atuTuneTime;
-    } else if (m.atuMode && pressed == *m.atuMode) {
+    } else if (setup_.switchTime.count() > 0) {
+        // The reference: a switch may need a delay before a command that
+        // expects its effect.
+        pendingSwitches_.push_back({now_ + setup_.switchTime, hold, number});
+    } else {
+        switchEffect(hold, number);
+    }
+    return {};
+}
+
+// What a switch other than XMIT, TUNE and ATU tune does when it takes effect.
+void SimRadio::switchEffect(bool hold, int number) {
+    const ModelFacts& m = factsOf(model_);
+    RadioState& s = state_;
+    const Switch pressed{hold, number};
+    if (m.atuMode && pressed == *m.atuMode) {
         int& tuner = s.menus[kTunerMenu];
         if (tuner != 0) {
             tuner = tuner == 2 ? 1 : 2;
@@ -615,9 +783,10 @@ std::string SimRadio::pressSwitch(const std::string& c, bool hold, int number) {
         s.repeaterShift = (s.repeaterShift + 1) % 3;
     } else if (pressed == m.split) {
         setSplit(!s.split);
+    } else if (m.cwt && pressed == *m.cwt) {
+        s.cwt = !s.cwt;
     }
     // Spot and every other switch of the model: nothing this simulator shows.
-    return {};
 }
 
 void SimRadio::setSplit(bool on) {
@@ -647,7 +816,7 @@ void SimRadio::changed(Change what, bool fromKnob) {
         if (fromKnob) {
             heldInfoDue_ = now_ + setup_.autoInfoSettle;
         } else {
-            frames_ += infoAnswer();
+            emitFrame(infoAnswer());
         }
         return;
     }
@@ -655,16 +824,16 @@ void SimRadio::changed(Change what, bool fromKnob) {
     // what changed.
     switch (what) {
         case Change::VfoA:
-            frames_ += query("FA");
+            emitFrame(query("FA"));
             break;
         case Change::VfoB:
-            frames_ += query("FB");
+            emitFrame(query("FB"));
             break;
         case Change::Mode:
-            frames_ += query("MD");
+            emitFrame(query("MD"));
             break;
         case Change::Info:
-            frames_ += infoAnswer();
+            emitFrame(infoAnswer());
             break;
     }
 }
@@ -681,7 +850,11 @@ void SimRadio::tick(TimePoint now) {
 
 std::optional<TimePoint> SimRadio::nextEvent() const {
     std::optional<TimePoint> next;
-    for (const auto& event : {atuTuneEnds_, nextKnobStep_, heldInfoDue_}) {
+    std::optional<TimePoint> nextSwitch;
+    if (!pendingSwitches_.empty()) {
+        nextSwitch = pendingSwitches_.front().due;
+    }
+    for (const auto& event : {atuTuneEnds_, nextKnobStep_, heldInfoDue_, bandChangeEnds_, nextSwitch}) {
         if (event && (!next || *event < *next)) {
             next = event;
         }
@@ -699,14 +872,29 @@ void SimRadio::runEvent(TimePoint at) {
         changed(Change::VfoA, true);
     } else if (heldInfoDue_ && *heldInfoDue_ == at) {
         heldInfoDue_.reset();
-        frames_ += infoAnswer();
+        emitFrame(infoAnswer());
+    } else if (bandChangeEnds_ && *bandChangeEnds_ == at) {
+        endBandChange();
+    } else if (!pendingSwitches_.empty() && pendingSwitches_.front().due == at) {
+        const PendingSwitch pressed = pendingSwitches_.front();
+        pendingSwitches_.pop_front();
+        switchEffect(pressed.hold, pressed.number);
     }
 }
 
+std::vector<Sent> SimRadio::takeOutput() {
+    std::vector<Sent> output;
+    output.swap(output_);
+    outputSent_ = 0;
+    return output;
+}
+
 std::string SimRadio::takeFrames() {
-    std::string frames;
-    frames.swap(frames_);
-    return frames;
+    std::string bytes;
+    for (const Sent& sent : takeOutput()) {
+        bytes += sent.bytes;
+    }
+    return bytes;
 }
 
 std::vector<std::string> SimRadio::takeNotes() {
@@ -761,7 +949,8 @@ std::string SimRadio::displayAnswer() const {
     if (s.extendedK3 == 1) {
         const auto tuner = s.menus.find(kTunerMenu);
         const bool tunerInLine = tuner != s.menus.end() && tuner->second == 2;
-        extra = (tunerInLine ? 0x10 : 0) | (s.noiseReduction ? 0x04 : 0) | (s.notch ? 0x02 : 0);
+        extra = (tunerInLine ? 0x10 : 0) | (s.cwt ? 0x08 : 0) | (s.noiseReduction ? 0x04 : 0) |
+                (s.notch ? 0x02 : 0);
     }
     a += static_cast<char>(0x80 | extra);
     a += ";";
@@ -786,9 +975,11 @@ std::string SimRadio::bargraphAnswer() const {
     int bars = 0;
     if (transmitting) {
         // Power bars: 00-12 on the K3, 00-10 on the KX radios; the full scale
-        // is taken as 110 W, since OM reports the amplifier fitted.
+        // is taken as 110 W with the amplifier or without (chosen).
         const int scale = factsOf(model_).bargraphTellsRxTx ? 12 : 10;
         bars = (s.power * scale + 55) / 110;
+    } else if (s.cwt && factsOf(model_).bargraphIsCwtInCw && (s.mode == 3 || s.mode == 7)) {
+        bars = 5;  // the tuning aid, 00-09, with the signal centred
     } else {
         bars = std::clamp(s.sMeter + (s.preamp ? 2 : 0) - (s.attenuator ? 2 : 0), 0, 21);
     }

@@ -3,9 +3,11 @@
 // and its answers to CAT commands, as the maker's programmer's reference
 // describes them. No I/O here; radiosim.cpp feeds it one command at a time
 // (without its ";"), writes back what it returns, and collects what the radio
-// sends unasked (auto-info frames) and the notes for its log (the transmit
-// journal). Time is always passed in, so that tests can move a clock.
+// sends later (auto-info frames, the answers of commands that waited for a
+// band change) and the notes for its log (the transmit journal, band
+// changes). Time is always passed in, so that tests can move a clock.
 #include <chrono>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,13 +24,30 @@ const char* modelName(Model model);
 using Clock = std::chrono::steady_clock;
 using TimePoint = Clock::time_point;
 
+// What the radio does with a PC, SQ, AG or RG setting above the top of its
+// range; the reference does not say.
+enum class OverRange { Clamp, Refuse };
+
 // What the radio has fitted and what it was left set to at power-up.
 struct RadioSetup {
     bool tunerFitted = true;                        // KAT3 / KXAT3 / KXAT2
+    bool amplifierFitted = false;                   // KPA3 / KXPA100, fitted and enabled
     std::chrono::milliseconds atuTuneTime{1500};    // how long an ATU tune transmits
     int autoInfo = 0;                               // AI at power-up (CONFIG:AUTOINF)
     std::chrono::milliseconds knobStep{0};          // operator turns VFO A 10 Hz this often; 0 = never
     std::chrono::milliseconds autoInfoSettle{200};  // AI1 holds IF back until the VFO rests this long
+    OverRange overRange = OverRange::Clamp;         // PC, SQ, AG, RG sets above their top
+    std::chrono::milliseconds bandChangeTime{0};    // commands wait this long after a band change
+    bool oldFirmware = false;                       // before K3 5.66, KX2 2.92, KX3 2.93: no SW
+    bool cwtOn = false;                             // the CW tuning aid at power-up
+    std::chrono::milliseconds switchTime{0};        // a switch's effect comes this long after the press
+};
+
+// Bytes the radio sends besides the immediate answer to a command.
+struct Sent {
+    std::string bytes;
+    bool unasked;  // an auto-info frame; otherwise the answer to a command held back
+    bool operator==(const Sent&) const = default;
 };
 
 // What the radio is transmitting: nothing, a keyed transmitter (TX, PTT,
@@ -70,6 +89,7 @@ struct RadioState {
     int selectedMenu = 255;    // MN; 255 = no menu entry selected
     std::map<int, int> menus;  // MP values of the entries MP can reach
     int dbSelector = 0;        // DB
+    bool cwt = false;          // CW tuning aid: the K3's CWT tap, the KX3's CWT hold
 };
 
 class SimRadio {
@@ -83,21 +103,30 @@ public:
 
     // One command without its ";", received at `now`. Returns the bytes the
     // radio answers (empty for settings), "?;" for a command it does not
-    // know or cannot do now. Events due by `now` happen first.
+    // know or cannot do now. Events due by `now` happen first. During a band
+    // change the command waits, and its answer comes from takeOutput() when
+    // the change is over.
     std::string handle(const std::string& command, TimePoint now);
     // The same at the time of the last handle() or tick().
     std::string handle(const std::string& command) { return handle(command, now_); }
 
     // Lets the radio's own time pass to `now`: an ATU tune ends, the operator
-    // turns the knob, a held-back auto-info frame goes out.
+    // turns the knob, a held-back auto-info frame goes out, a band change
+    // ends and the commands that waited for it are handled, a switch takes
+    // effect.
     void tick(TimePoint now);
     // When tick() next has something to do; empty while nothing is due.
     std::optional<TimePoint> nextEvent() const;
 
-    // Auto-info frames the radio has sent since the last call, in order.
+    // What the radio has sent since the last call besides handle()'s own
+    // answers, in order: auto-info frames and the answers of commands that
+    // waited for a band change.
+    std::vector<Sent> takeOutput();
+    // The same, as the bytes on the line.
     std::string takeFrames();
     // Log notes since the last call (without "# "): the transmit journal
-    // ("carrier on: ATU, started by SWT44;") and switches the model lacks.
+    // ("carrier on: ATU, started by SWT44;"), switches the model lacks and
+    // band changes ("band change: 500 ms, 20 m to 40 m").
     std::vector<std::string> takeNotes();
 
     // radiosim ends: a carrier still on is noted as stopped with it.
@@ -106,9 +135,24 @@ public:
 private:
     enum class Change { VfoA, VfoB, Mode, Info };
 
+    // A switch pressed, its effect due at `due`.
+    struct PendingSwitch {
+        TimePoint due;
+        bool hold;
+        int number;
+    };
+
+    std::string process(const std::string& command);
     std::string query(const std::string& command) const;
     bool set(const std::string& command);
+    bool setLevel(const std::string& command, int top, int& level);
     std::string pressSwitch(const std::string& command, bool hold, int number);
+    void switchEffect(bool hold, int number);
+    void setVfoA(long hz);
+    void changeBand(int from, int to);
+    int powerTop() const;
+    void emitFrame(const std::string& frame);
+    void endBandChange();
     bool refusedWhileTransmitting(const std::string& command) const;
     void startCarrier(Carrier kind, const std::string& command);
     void endCarrier(const std::string& how);
@@ -128,7 +172,13 @@ private:
     std::optional<TimePoint> atuTuneEnds_;
     std::optional<TimePoint> nextKnobStep_;
     std::optional<TimePoint> heldInfoDue_;
-    std::string frames_;
+    std::optional<TimePoint> bandChangeEnds_;
+    std::deque<std::string> waiting_;          // commands received during a band change
+    std::vector<std::string> framesInChange_;  // frames a band change sends when it ends
+    std::deque<PendingSwitch> pendingSwitches_;
+    std::map<int, long> bandMemory_;  // VFO A's last frequency on each band left, for BN
+    std::vector<Sent> output_;
+    size_t outputSent_ = 0;  // output_ before this is on the line already: AI0 leaves it
     std::vector<std::string> notes_;
 };
 

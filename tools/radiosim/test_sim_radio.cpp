@@ -68,13 +68,17 @@ TEST(SimRadio, IdentifiesEachModelWithItsOptionString) {
     struct Row {
         Model model;
         bool tuner;
+        bool amplifier;
         const char* om;
-    } rows[] = {{Model::K3, true, "OM APXSDFfLVR--;"},   {Model::KX2, true, "OM APF---TBXI01;"},
-                {Model::KX3, true, "OM APF---TBXI02;"},  {Model::K3, false, "OM -PXSDFfLVR--;"},
-                {Model::KX2, false, "OM -PF---TBXI01;"}, {Model::KX3, false, "OM -PF---TBXI02;"}};
+    } rows[] = {{Model::K3, true, true, "OM APXSDFfLVR--;"},   {Model::KX2, true, true, "OM APF---TBXI01;"},
+                {Model::KX3, true, true, "OM APF---TBXI02;"},  {Model::K3, false, true, "OM -PXSDFfLVR--;"},
+                {Model::KX2, false, true, "OM -PF---TBXI01;"}, {Model::KX3, false, true, "OM -PF---TBXI02;"},
+                {Model::K3, true, false, "OM A-XSDFfLVR--;"},  {Model::KX2, true, false, "OM A-F---TBXI01;"},
+                {Model::KX3, false, false, "OM --F---TBXI02;"}};
     for (const auto& r : rows) {
         RadioSetup setup;
         setup.tunerFitted = r.tuner;
+        setup.amplifierFitted = r.amplifier;
         SimRadio radio(r.model, setup);
         EXPECT_EQ(radio.handle("OM"), r.om);
     }
@@ -104,15 +108,7 @@ TEST(SimRadio, SettingsChangeWhatTheQueriesAnswer) {
          {"PC005", ""},
          {"PC", "PC005;"}});
     run(Model::K3, "values outside the documented ranges are refused",
-        {{"KS051", "?;"},
-         {"KS007", "?;"},
-         {"KS", "KS025;"},
-         {"RG251", "?;"},
-         {"RG", "RG250;"},
-         {"SQ030", "?;"},
-         {"MD8", "?;"},
-         {"MD0", "?;"},
-         {"MD", "MD2;"}});
+        {{"KS051", "?;"}, {"KS007", "?;"}, {"KS", "KS025;"}, {"MD8", "?;"}, {"MD0", "?;"}, {"MD", "MD2;"}});
     run(Model::K3, "NL keeps both pairs, each 00-21",
         {{"NL0800", ""},
          {"NL", "NL0800;"},
@@ -536,6 +532,244 @@ TEST(SimRadio, TheOperatorsKnobMakesFramesUntilAi0) {
         Session s = run(Model::K3, "AI0 at power-up", {pause(300)}, knob(100, 0));
         EXPECT_EQ(s.radio.takeFrames(), "");
         EXPECT_EQ(s.radio.handle("FA"), "FA00014074030;");
+    }
+}
+
+TEST(SimRadio, PowerRangeIsTheModelsOnVfoAsBandAndWithItsAmplifier) {
+    // A setting above the top takes the top (the default, --over-range clamp).
+    struct Row {
+        const char* name;
+        Model model;
+        bool amplifier;
+        const char* band;  // FA into the band, or nullptr for 20 m
+        const char* set;
+        const char* power;
+    } rows[] = {
+        {"K3 20 m", Model::K3, false, nullptr, "PC013", "PC012;"},
+        {"K3 160 m", Model::K3, false, "FA00001900000", "PC015", "PC012;"},
+        {"K3 with a KPA3", Model::K3, true, nullptr, "PC110", "PC110;"},
+        {"K3 with a KPA3, over", Model::K3, true, "FA00050125000", "PC111", "PC110;"},
+        {"K3 K22 form", Model::K3, false, nullptr, "PC0201", "PC012;"},
+        {"KX3 20 m", Model::KX3, false, nullptr, "PC013", "PC012;"},
+        {"KX3 80 m", Model::KX3, false, "FA00003550000", "PC015", "PC012;"},
+        {"KX3 60 m", Model::KX3, false, "FA00005357000", "PC015", "PC012;"},
+        {"KX3 30 m", Model::KX3, false, "FA00010120000", "PC015", "PC012;"},
+        {"KX3 17 m (chosen)", Model::KX3, false, "FA00018100000", "PC015", "PC012;"},
+        {"KX3 160 m", Model::KX3, false, "FA00001900000", "PC016", "PC015;"},
+        {"KX3 15 m", Model::KX3, false, "FA00021074000", "PC015", "PC015;"},
+        {"KX2 12 m", Model::KX2, false, "FA00024920000", "PC016", "PC015;"},
+        {"KX2 10 m", Model::KX2, false, "FA00028074000", "PC099", "PC015;"},
+        {"KX3 6 m", Model::KX3, false, "FA00050125000", "PC016", "PC015;"},
+        {"KX3 with a KXPA100", Model::KX3, true, nullptr, "PC111", "PC110;"},
+        {"KX2 with a KXPA100", Model::KX2, true, nullptr, "PC100", "PC100;"},
+    };
+    for (const auto& r : rows) {
+        RadioSetup setup;
+        setup.amplifierFitted = r.amplifier;
+        std::vector<Step> steps{{r.set, ""}, {"PC", r.power}};
+        if (r.band != nullptr) {
+            steps.insert(steps.begin(), {r.band, ""});
+        }
+        run(r.model, r.name, steps, setup);
+    }
+}
+
+TEST(SimRadio, LevelsAboveTheirRangeAreClampedOrRefusedAsSetUp) {
+    run(Model::K3, "clamp",
+        {{"SQ030", ""},
+         {"SQ", "SQ029;"},
+         {"AG256", ""},
+         {"AG", "AG255;"},
+         {"RG999", ""},
+         {"RG", "RG250;"},
+         {"PC012", ""},
+         {"PC", "PC012;"}});
+    RadioSetup refuse;
+    refuse.overRange = OverRange::Refuse;
+    run(Model::KX3, "refuse",
+        {{"SQ030", "?;"},
+         {"SQ", "SQ000;"},
+         {"AG256", "?;"},
+         {"AG", "AG030;"},
+         {"RG251", "?;"},
+         {"RG", "RG250;"},
+         {"PC013", "?;"},
+         {"PC", "PC010;"},
+         {"PC0131", "?;"},
+         {"FA00021074000", ""},
+         {"PC015", ""},
+         {"PC", "PC015;"}},
+        refuse);
+}
+
+TEST(SimRadio, ABandChangeBringsThePowerDownToTheNewBandsTop) {
+    run(Model::KX3, "15 m to 20 m and back",
+        {{"FA00021074000", ""},
+         {"PC015", ""},
+         {"FA00014074000", ""},
+         {"PC", "PC012;"},
+         {"BN07", ""},
+         {"PC", "PC012;"}});
+    run(Model::KX3, "10 W is below both tops", {{"FA00021074000", ""}, {"BN05", ""}, {"PC", "PC010;"}});
+}
+
+TEST(SimRadio, ABandChangeHoldsEveryCommandAndAnswersThemInOrderWhenItEnds) {
+    RadioSetup setup;
+    setup.bandChangeTime = milliseconds(500);
+    const std::string if3500 = "IF00003500000     +000000 0002000001 ;";
+    struct Row {
+        const char* name;
+        int autoInfo;
+        std::vector<Step> steps;  // from 0 ms; a band change lasts 500 ms
+        int endsMs;               // when the last band change ends
+        std::vector<Sent> output;
+        std::vector<std::string> notes;
+    } rows[] = {
+        {"FA into 40 m with AI2: its frame, then the answers",
+         2,
+         {{"AI2", ""}, {"FA00007100000", ""}, {"FA", ""}, {"MD3", ""}, {"MD", ""}, {"BN", ""}, pause(200)},
+         500,
+         {{"FA00007100000;", true},
+          {"FA00007100000;", false},
+          {"MD3;", true},
+          {"MD3;", false},
+          {"BN03;", false}},
+         {"band change: 500 ms, 20 m to 40 m"}},
+        {"BN to 80 m: the band's lower edge",
+         0,
+         {{"BN01", ""}, {"IF", ""}, {"PC020", ""}, {"PC", ""}},
+         500,
+         {{if3500, false}, {"PC012;", false}},
+         {"band change: 500 ms, 20 m to 80 m"}},
+        {"a waiting FA into another band starts the next change",
+         0,
+         {{"FA00007100000", ""}, {"FA00003550000", ""}, {"FA", ""}},
+         1000,
+         {{"FA00003550000;", false}},
+         {"band change: 500 ms, 20 m to 40 m", "band change: 500 ms, 40 m to 80 m"}},
+        {"BN back to a band: its last frequency",
+         0,
+         {{"FA00007100000", ""}, pause(500), {"BN05", ""}, {"FA", ""}},
+         1000,
+         {{"FA00014074000;", false}},
+         {"band change: 500 ms, 20 m to 40 m", "band change: 500 ms, 40 m to 20 m"}},
+        {"a waiting AI0 cannot call back the frame the change sent",
+         2,
+         {{"AI2", ""}, {"FA00007100000", ""}, {"AI0", ""}, {"MD3", ""}, {"AI", ""}},
+         500,
+         {{"FA00007100000;", true}, {"AI0;", false}},
+         {"band change: 500 ms, 20 m to 40 m"}},
+    };
+    for (const auto& r : rows) {
+        RadioSetup rowSetup = setup;
+        rowSetup.autoInfo = r.autoInfo;
+        Session s = run(Model::K3, r.name, r.steps, rowSetup);
+        s.radio.tick(kStart + milliseconds(r.endsMs - 1));
+        EXPECT_EQ(s.radio.takeOutput(), std::vector<Sent>{}) << r.name;
+        s.radio.tick(kStart + milliseconds(r.endsMs));
+        EXPECT_EQ(s.radio.takeOutput(), r.output) << r.name;
+        EXPECT_EQ(s.radio.takeNotes(), r.notes) << r.name;
+        EXPECT_EQ(s.radio.nextEvent(), std::nullopt) << r.name;
+    }
+
+    Session s = run(Model::K3, "no band change: FB, FA within the band, BN to its own band",
+                    {{"FB00007100000", ""},
+                     {"FA00014200000", ""},
+                     {"BN05", ""},
+                     {"FA", "FA00014200000;"},
+                     {"BN", "BN05;"}},
+                    setup);
+    EXPECT_TRUE(s.radio.takeNotes().empty());
+    EXPECT_EQ(s.radio.nextEvent(), std::nullopt);
+}
+
+TEST(SimRadio, OldFirmwareHasNoSw) {
+    RadioSetup old;
+    old.oldFirmware = true;
+    for (Model model : {Model::K3, Model::KX2, Model::KX3}) {
+        run(model, modelName(model), {{"SW", "?;"}, {"SWH16", ""}, {"SW", "?;"}, {"RX", ""}, {"SW", "?;"}},
+            old);
+        run(model, modelName(model), {{"SW", "SW010;"}});
+    }
+}
+
+TEST(SimRadio, TheK3sCwTuningAidIsOnTheBargraphAndInDs) {
+    RadioSetup cwt;
+    cwt.cwtOn = true;
+    struct Row {
+        const char* name;
+        Model model;
+        bool cwtOn;
+        std::vector<Step> steps;
+    } rows[] = {
+        {"K3 with CWT: the tuning aid in CW only",
+         Model::K3,
+         true,
+         {{"PA1", ""},
+          {"BG", "BG07R;"},
+          {"MD3", ""},
+          {"BG", "BG05R;"},
+          {"MD7", ""},
+          {"BG", "BG05R;"},
+          {"SWH16", ""},
+          {"BG", "BG01T;"},
+          {"RX", ""},
+          {"SWT40", ""},
+          {"BG", "BG07R;"}}},
+        {"K3 without CWT", Model::K3, false, {{"PA1", ""}, {"MD3", ""}, {"BG", "BG07R;"}}},
+        {"KX3 with CWT: the S-meter", Model::KX3, true, {{"PA1", ""}, {"MD3", ""}, {"BG", "BG07;"}}},
+        {"DS shows CWT with K31",
+         Model::K3,
+         true,
+         {{"DS", ds(0, 0)}, {"K31", ""}, {"DS", ds(0, 0x18)}, {"SWT40", ""}, {"DS", ds(0, 0x10)}}},
+        {"the KX3's CWT hold", Model::KX3, false, {{"K31", ""}, {"SWH28", ""}, {"DS", ds(0, 0x18)}}},
+    };
+    for (const auto& r : rows) {
+        run(r.model, r.name, r.steps, r.cwtOn ? cwt : RadioSetup{});
+    }
+}
+
+TEST(SimRadio, ASlowSwitchTakesEffectOnlyAfterItsTime) {
+    RadioSetup slow;
+    slow.switchTime = milliseconds(100);
+    struct Row {
+        const char* name;
+        Model model;
+        std::vector<Step> steps;
+    } rows[] = {
+        {"K3 NR",
+         Model::K3,
+         {{"K31", ""},
+          {"SWT34", ""},
+          {"DS", ds(0, 0x10)},
+          pause(99),
+          {"DS", ds(0, 0x10)},
+          pause(1),
+          {"DS", ds(0, 0x14)}}},
+        {"two presses, each in its turn",
+         Model::KX3,
+         {{"K31", ""},
+          {"SWH19", ""},
+          pause(50),
+          {"SWH20", ""},
+          pause(50),
+          {"DS", ds(0, 0x14)},
+          pause(50),
+          {"DS", ds(0, 0x16)}}},
+        {"K3 SPLIT",
+         Model::K3,
+         {{"SWH13", ""},
+          {"IF", "IF00014074000     +000000 0002000001 ;"},
+          pause(100),
+          {"IF", "IF00014074000     +000000 0002001001 ;"}}},
+        {"KX3 ALT", Model::KX3, {{"SWH14", ""}, {"IC", ic(0, 0)}, pause(100), {"IC", ic(0, 1)}}},
+        {"K3 ATU mode",
+         Model::K3,
+         {{"SWH19", ""}, {"MN023", ""}, {"MP", "MP002;"}, pause(100), {"MP", "MP001;"}}},
+        {"XMIT keys at once", Model::K3, {{"SWT16", ""}, {"TQ", "TQ1;"}}},
+    };
+    for (const auto& r : rows) {
+        run(r.model, r.name, r.steps, slow);
     }
 }
 
