@@ -142,7 +142,8 @@ struct PanelFields {
     // The letters of the poll last sent ("FA", "FB", "BG", "SW"): only the
     // answer to it is taken, never a frame the radio sent unasked.
     std::string pollQuery;
-    int pollAfterBandChange = 0;  // 1: the poll was sent after a band-changing command
+    std::string previousPollQuery;  // the poll before, whose answer may come late
+    int pollAfterBandChange = 0;    // 1: the poll was sent after a band-changing command
     int missedReplies = 0;
     int pollSuspended = 0;
 

@@ -1,6 +1,7 @@
 #include "link/cat.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "core/answers.h"
@@ -31,47 +32,6 @@ bool mayChangeBand(const Text& command) {
 // Answers to keep while waiting: the tail of what was read is enough to hold
 // the answer looked for.
 constexpr std::size_t kHeardKept = 512;
-
-// askRadio's wait; waitedMs counts the pauses.
-std::optional<std::string> askAndWait(PanelState& s, std::string_view letters, int length, AnswerValue kind,
-                                      int withinMs, int& waitedMs) {
-    using namespace timing;
-    const int askAgainMs = kAnswerWorstMs + kLinkMarginMs;
-    const int bandChangeMs = s.bandChangeMayPend == 1 ? kBandChangeMs + askAgainMs : 0;
-    const int limitMs = std::max({withinMs, askAgainMs, bandChangeMs});
-    readReply(s);  // the end of an earlier answer, or a frame sent unasked
-    sendCommand(s, letters);
-    std::string heard;
-    waitedMs = 0;
-    int sinceAskedMs = 0;
-    while (true) {
-        playPromptFile(s.platform, s.promptFolder.view(), "delay", false);
-        waitedMs += kPauseMs;
-        sinceAskedMs += kPauseMs;
-        readReply(s);
-        heard += s.replyText.str();
-        if (heard.size() > kHeardKept) {
-            heard.erase(0, heard.size() - kHeardKept);
-        }
-        const auto value = kind == AnswerValue::Digits ? answerDigits(heard, letters, length)
-                                                       : answerBytes(heard, letters, length);
-        s.replyText = heard;
-        if (value) {
-            s.bandChangeMayPend = 0;
-            return value;
-        }
-        if (waitedMs >= limitMs) {
-            return std::nullopt;
-        }
-        // While a band change may still run, the query waits in the radio:
-        // asking again would only queue another answer.
-        const bool changing = waitedMs < bandChangeMs;
-        if (!changing && sinceAskedMs >= askAgainMs) {
-            sendCommand(s, letters);
-            sinceAskedMs = 0;
-        }
-    }
-}
 
 }  // namespace
 
@@ -121,12 +81,64 @@ void readReply(PanelState& s) {
 
 std::optional<std::string> askRadio(PanelState& s, std::string_view letters, int length, AnswerValue kind,
                                     int withinMs, int* waitedMs) {
-    int waited = 0;
-    auto value = askAndWait(s, letters, length, kind, withinMs, waited);
+    RadioQuery query[] = {{letters, length, kind}};
+    const int waited = askRadioTogether(s, query, withinMs);
     if (waitedMs != nullptr) {
         *waitedMs = waited;
     }
-    return value;
+    return query[0].value;
+}
+
+int askRadioTogether(PanelState& s, RadioQuery* queries, std::size_t count, int withinMs) {
+    using namespace timing;
+    const int askAgainMs = kAnswerWorstMs + kLinkMarginMs;
+    const int bandChangeMs = s.bandChangeMayPend == 1 ? kBandChangeMs + askAgainMs : 0;
+    const int limitMs = std::max({withinMs, askAgainMs, bandChangeMs});
+    const std::span<RadioQuery> all(queries, count);
+    readReply(s);  // the end of an earlier answer, or a frame sent unasked
+    for (const RadioQuery& q : all) {
+        sendCommand(s, q.letters);
+    }
+    std::string heard;
+    int waitedMs = 0;
+    int sinceAskedMs = 0;
+    while (true) {
+        playPromptFile(s.platform, s.promptFolder.view(), "delay", false);
+        waitedMs += kPauseMs;
+        sinceAskedMs += kPauseMs;
+        readReply(s);
+        heard += s.replyText.str();
+        if (heard.size() > kHeardKept) {
+            heard.erase(0, heard.size() - kHeardKept);
+        }
+        s.replyText = heard;
+        bool allAnswered = true;
+        for (RadioQuery& q : all) {
+            if (!q.value) {
+                q.value = q.kind == AnswerValue::Digits ? answerDigits(heard, q.letters, q.length)
+                                                        : answerBytes(heard, q.letters, q.length);
+            }
+            allAnswered = allAnswered && q.value.has_value();
+        }
+        if (allAnswered) {
+            s.bandChangeMayPend = 0;  // answers to queries sent after it
+            return waitedMs;
+        }
+        if (waitedMs >= limitMs) {
+            return waitedMs;
+        }
+        // While a band change may still run, the queries wait in the radio:
+        // asking again would only queue more answers.
+        const bool changing = waitedMs < bandChangeMs;
+        if (!changing && sinceAskedMs >= askAgainMs) {
+            for (const RadioQuery& q : all) {
+                if (!q.value) {
+                    sendCommand(s, q.letters);
+                }
+            }
+            sinceAskedMs = 0;
+        }
+    }
 }
 
 void sendSplitOff(PanelState& s) {

@@ -1,5 +1,6 @@
 #pragma once
 // The one place where commands leave for the radio and its answers are read.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,27 @@ enum class AnswerValue { Digits, Bytes };
 std::optional<std::string> askRadio(PanelState& s, std::string_view letters, int length,
                                     AnswerValue kind = AnswerValue::Digits, int withinMs = 0,
                                     int* waitedMs = nullptr);
+
+// One query of several asked together, and its value once answered.
+struct RadioQuery {
+    RadioQuery(std::string_view l, int n, AnswerValue k = AnswerValue::Digits)
+        : letters(l), length(n), kind(k) {}
+
+    std::string_view letters;
+    int length;
+    AnswerValue kind;
+    std::optional<std::string> value;
+};
+
+// askRadio for several queries at once: all are sent together and their
+// answers read over the same pauses, so the radio's answer time is waited
+// out once, not once a query. Queries still unanswered are asked again as
+// askRadio does. Returns how long the wait lasted.
+int askRadioTogether(PanelState& s, RadioQuery* queries, std::size_t count, int withinMs);
+template <std::size_t N>
+int askRadioTogether(PanelState& s, RadioQuery (&queries)[N], int withinMs = 0) {
+    return askRadioTogether(s, queries, N, withinMs);
+}
 
 // replyText = exactly the bytes waiting on the radio port (up to 255); logs "RX=".
 void readReply(PanelState& s);

@@ -174,24 +174,6 @@ void readDisplayIcons(PanelState& s) {
     }
 }
 
-// A start-up read: asked again within the start-up read time, so that a
-// radio still busy with the band change of the first frequency, or slow to
-// answer, is not taken as silent.
-std::optional<std::string> askAtStart(PanelState& s, std::string_view letters, int digits) {
-    return askRadio(s, letters, digits, AnswerValue::Digits, timing::kStartReadMs);
-}
-
-void readAfGain(PanelState& s) {
-    const auto gain = askAtStart(s, radio::kAfGainQuery, 3);  // "AG030;"
-    if (!gain) {
-        playPrompt(s, "nc");
-        s.afGain = 25;
-        sendCommand(s, radio::afGainCommand(s.afGain));
-        return;
-    }
-    s.afGain = numberOf(*gain);
-}
-
 }  // namespace
 
 void identifyRadio(PanelState& s) {
@@ -244,21 +226,35 @@ void identifyRadio(PanelState& s) {
     }
     sendCommand(s, model.extendedModeOff);
 
-    s.squelchLevel = numberOf(askAtStart(s, radio::kSquelchQuery, 3).value_or(""));  // "SQ012;"
-    // "NL0500;": the DSP blanker's level, then the K3's IF blanker's.
-    const std::string levels = askAtStart(s, radio::kNbLevelQuery, 4).value_or("");
-    s.nbLevel = numberOf(levels.substr(0, 2));
-    if (levels.size() == 4) {
-        s.nbIfLevelText = levels.substr(2, 2);
+    // The radio's settings, asked together so that their answers share one
+    // wait: squelch, the two blanker levels ("NL0500;": the DSP blanker's,
+    // then the K3's IF blanker's), the gains, and the power it took of the
+    // configured one, which may lie above what it takes on this band.
+    RadioQuery settings[] = {
+        {radio::kSquelchQuery, 3}, {radio::kNbLevelQuery, 4}, {radio::kAfGainQuery, 3},
+        {radio::kRfGainQuery, 3},  {radio::kPowerQuery, 3},
+    };
+    askRadioTogether(s, settings, timing::kStartReadMs);
+    const auto& [squelch, levels, afGain, rfGain, watts] = settings;
+    s.squelchLevel = numberOf(squelch.value.value_or(""));
+    const std::string nl = levels.value.value_or("");
+    s.nbLevel = numberOf(nl.substr(0, 2));
+    if (nl.size() == 4) {
+        s.nbIfLevelText = nl.substr(2, 2);
     }
     showFunctions(s);
-    readAfGain(s);
-    if (const auto gain = askAtStart(s, radio::kRfGainQuery, 3)) {  // "RG250;"
-        s.rfGain = numberOf(*gain);
+    if (afGain.value) {
+        s.afGain = numberOf(*afGain.value);
+    } else {
+        playPrompt(s, "nc");
+        s.afGain = 25;
+        sendCommand(s, radio::afGainCommand(s.afGain));
     }
-    // The configured power may lie above what the radio takes on this band.
-    if (const auto watts = askAtStart(s, radio::kPowerQuery, 3)) {  // "PC012;"
-        s.powerLevel = numberOf(*watts);
+    if (rfGain.value) {
+        s.rfGain = numberOf(*rfGain.value);
+    }
+    if (watts.value) {
+        s.powerLevel = numberOf(*watts.value);
     }
 
     if (startRecord(s).at(1) == '5') {

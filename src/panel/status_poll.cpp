@@ -71,7 +71,14 @@ void takePollReply(PanelState& s) {
     s.platform.comRead(s.radioPort, bytes, 255);
     s.replyText = bytes;
     writeDebugRecord(s, "RX=", s.replyText.view());
-    const auto answer = pollAnswer(bytes, s.pollQuery);
+    // The answer to this poll, or a late one to the poll before: a radio
+    // slower than a tick answers each poll after the next went out.
+    std::string query = s.pollQuery;
+    auto answer = pollAnswer(bytes, query);
+    if (!answer && !s.previousPollQuery.empty()) {
+        query = s.previousPollQuery;
+        answer = pollAnswer(bytes, query);
+    }
     if (!answer) {
         // A radio whose firmware predates "SW" refuses it: it has no SWR
         // reading to give, and is not asked again.
@@ -80,13 +87,13 @@ void takePollReply(PanelState& s) {
         }
         return;
     }
-    if (s.pollAfterBandChange == 1) {
+    if (query == s.pollQuery && s.pollAfterBandChange == 1) {
         s.bandChangeMayPend = 0;
     }
     s.replyText = *answer;
-    if (s.pollQuery == "FA" || s.pollQuery == "FB") {
+    if (query == "FA" || query == "FB") {
         showFrequencies(s);
-    } else if (s.pollQuery == "BG") {
+    } else if (query == "BG") {
         // The K3's "T" marks a transmit reading (power bars), and in CW with
         // its tuning aid on the bars are the tuning aid: neither is S units.
         const bool transmitReading = answer->at(4) == 'T';
@@ -138,6 +145,7 @@ void pollTick(PanelState& s) {
     }
     s.pollPhase = 1 - s.pollPhase;
     sendCommand(s);
+    s.previousPollQuery = s.pollQuery;
     s.pollQuery = s.commandText.left(2);
     s.pollAfterBandChange = s.bandChangeMayPend;
     s.replyAwaited = 1;

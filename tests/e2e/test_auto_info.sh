@@ -13,7 +13,9 @@ start_xvfb
 session() {
     local ai=$1
     rm -f "$WORK/speech.log" "$WORK/sim.log" "$WORK/savmem.dat" "$WORK/debug.dat"
-    start_sim --model KX3 --com 1 --auto-info "$ai"
+    # The radio already on the panel's 40 m: no band change at start, whose
+    # 500 ms would make the number of model queries vary from run to run.
+    start_sim --model KX3 --com 1 --auto-info "$ai" --freq 7100000
     start_vorlin
     wait_connected
     mark

@@ -4,7 +4,8 @@
 # 500 ms (at start and after a frequency entry), front-panel switches whose
 # effect shows 300 ms after the press, power that the radio clamps or refuses
 # above its own top, and (with FIRMWARE old) a radio without SW and, on the
-# K3, the CW tuning aid switched on.
+# K3, the CW tuning aid switched on. Also: a menu read the radio refuses,
+# and on the KX3 the FM deviation menu read, set and put back.
 #
 # test_radio_limits.sh MODEL [FIRMWARE]
 #   MODEL     K3, KX2 or KX3
@@ -85,6 +86,25 @@ if [ "$FIRMWARE" = new ]; then
     sleep 1
     presses=$(sim_since_mark | grep -cxF "$NR" || true)
     [ "$presses" = 1 ] || fail "noise reduction was pressed $presses times"
+
+    # ---- A menu entry the radio does not let MP read: "invalid", and the
+    # radio's menu is closed again.
+    step invalid n 0 0 5 Return Return
+    sim_since_mark | in_order "menu refused" "MN005;" "MP;" "MN255;"
+
+    if [ "$MODEL" = KX3 ]; then
+        # ---- FM on 10 m: the deviation menu (21) is read before it is set.
+        step ok e 2 9 period 6 Return
+        mark
+        for _ in 1 2 3 4 5; do
+            press m
+            sleep 0.4
+            spoken_since_mark | grep -qx nar && break
+        done
+        wait_spoken nar 5 "M never came to narrow FM"
+        sleep 0.5
+        sim_since_mark | in_order "FM deviation set" "MD4;" "MN021;" "MP;" "MP050;" "MN255;"
+    fi
 else
     # ---- A radio without SW: S while transmitting has no reading.
     step on space
@@ -100,8 +120,13 @@ else
     fi
 fi
 
-# ---- Q: the stored FM deviation menu was never touched.
+# ---- Q: the stored FM deviation menu is put back where the panel changed
+# it (the KX3's 070, as read), and never touched otherwise.
 mark
 press q
 wait_vorlin_exit 15
-sim_commands | lacks "session" "MN021;"
+if [ "$MODEL" = KX3 ] && [ "$FIRMWARE" = new ]; then
+    sim_since_mark | in_order "FM deviation put back" "MN021;" "MP070;" "MN255;" "RX;"
+else
+    sim_commands | lacks "session" "MN021;"
+fi

@@ -76,20 +76,18 @@ struct StartUp : ::testing::Test {
 TEST_F(StartUp, K3IsIdentifiedAndSetToTheRememberedBand) {
     EXPECT_EQ(run(), 0);
     const Lines expected = {
-        "say cing",  "> AI0;",     "> FA00007100000;",
-        "> OM;",     "say delay",  "say k3",
-        "say 3",     "say point",  "say 3",
-        "> MD1;",    "> RA00;",    "> NB0;",
-        "> PC005;",  "> FR0;",     "> K31;",
-        "> MN023;",  "> MP;",      "say delay",
-        "say delay", "say delay",  "say delay",
-        "say delay", "say delay",  "> MN255;",
-        "> DS;",     "say delay",  "> K30;",
-        "> SQ;",     "say delay",  "> NL;",
-        "say delay", "> AG;",      "say delay",
-        "> RG;",     "say delay",  "> PC;",
-        "say delay", "say preamp", "say off",
-        "> PA0;",
+        "say cing",   "> AI0;",    "> FA00007100000;",
+        "> OM;",      "say delay", "say k3",
+        "say 3",      "say point", "say 3",
+        "> MD1;",     "> RA00;",   "> NB0;",
+        "> PC005;",   "> FR0;",    "> K31;",
+        "> MN023;",   "> MP;",     "say delay",
+        "say delay",  "say delay", "say delay",
+        "say delay",  "say delay", "> MN255;",
+        "> DS;",      "say delay", "> K30;",
+        "> SQ;",      "> NL;",     "> AG;",
+        "> RG;",      "> PC;",     "say delay",
+        "say preamp", "say off",   "> PA0;",
     };
     EXPECT_EQ(fake.session(kRadio), expected);
     EXPECT_TRUE(fake.port(kRadio).readsAtOnce);
@@ -211,9 +209,11 @@ TEST_F(StartUp, RadioAnsweringOnlyTheModelQueryStillStarts) {
     radio.answers = {{"OM;", "OM APXSDFfLVR--;"}, {"PC;", ""}};
     EXPECT_EQ(run(), 0);
     const Lines session = fake.session(kRadio);
+    // The five settings are asked together and again every 200 ms.
+    const Lines asked = {"> SQ;", "> NL;", "> AG;", "> RG;", "> PC;", "say delay", "say delay"};
     Lines expected;
     for (int i = 0; i < 5; ++i) {
-        expected.insert(expected.end(), {"> AG;", "say delay", "say delay"});
+        expected.insert(expected.end(), asked.begin(), asked.end());
     }
     expected.insert(expected.end(), {"say nc", "> AG025;"});
     const auto at = std::search(session.begin(), session.end(), expected.begin(), expected.end());
@@ -415,13 +415,13 @@ TEST_F(StartUp, BandRecordWithRepeaterFlagSwitchesTheOffsetOn) {
     fake.setFileLines("savmem.dat", memoryFile(':', 10, "57A00029600000B000296000001"));
     run();
     const Lines session = fake.session(kRadio);
-    // After the gains and the power: the icon check, the 10 m offset, one
-    // press, then the preamp.
-    const auto ag = std::find(session.begin(), session.end(), "> AG;");
-    ASSERT_NE(ag, session.end());
-    const Lines after(ag + 2, session.end());
-    EXPECT_EQ(after, (Lines{"> RG;", "say delay", "> PC;", "say delay", "> IC;", "say delay", "> SWH17;",
-                            "say repeater", "say on", "say preamp", "say on", "> PA1;"}));
+    // After the settings read: the icon check, the 10 m offset, one press,
+    // then the preamp.
+    const auto pc = std::find(session.begin(), session.end(), "> PC;");
+    ASSERT_NE(pc, session.end());
+    const Lines after(pc + 2, session.end());
+    EXPECT_EQ(after, (Lines{"> IC;", "say delay", "> SWH17;", "say repeater", "say on", "say preamp",
+                            "say on", "> PA1;"}));
 }
 
 TEST_F(StartUp, PassThroughPortIsOpenedOrVrnfIsSaid) {

@@ -40,6 +40,7 @@ struct StatusPoll : ::testing::Test {
     void answerTo(const std::string& poll, const std::string& bytes) {
         s.replyAwaited = 1;
         s.pollQuery = poll;
+        s.previousPollQuery.clear();  // no earlier poll whose answer may come late
         fake.radioSends(1, bytes);
         pollTick(s);
     }
@@ -191,6 +192,19 @@ TEST_F(StatusPoll, FramesTheRadioSentUnaskedAreNeverTaken) {
         EXPECT_EQ(s.sMeterValue, r.sMeter);
     }
     EXPECT_EQ(s.swrText, "015");
+}
+
+// A radio slower than a tick answers each poll after the next went out: the
+// late answer to the poll before is still the poll's own, and is taken.
+TEST_F(StatusPoll, ALateAnswerToThePollBeforeIsTaken) {
+    radio.silent = true;
+    ticks(1);  // FA asked
+    ticks(2);  // a missed tick, then BG asked
+    ASSERT_EQ(fake.written(1), (Lines{"FA;", "BG;"}));
+    fake.radioSends(1, "FA00014074000;");
+    pollTick(s);
+    EXPECT_EQ(s.frequencyHz, 14074000);
+    EXPECT_EQ(s.connected, 1);
 }
 
 TEST_F(StatusPoll, TuneAnnouncesEverySwrReading) {
