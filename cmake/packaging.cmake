@@ -2,6 +2,7 @@
 # cmake --build BUILD --target package for vorlin_<version>_amd64.deb.
 #   bin/vorlin, bin/kestrava, bin/vorlin-radiosim (the simulated radio)
 #   share/vorlin/wave               the recorded voice
+#   share/vorlin/vor-lin.cfg        the sample a first start puts in place
 #   share/doc/vorlin                README.md and a sample vor-lin.cfg
 #   share/man/man1                  a manual page for each program
 #   share/applications              a desktop entry
@@ -26,21 +27,41 @@ if(TARGET voice)
           FILES_MATCHING PATTERN "*.wav" PATTERN ".made" EXCLUDE)
 endif()
 install(FILES README.md config/vor-lin.cfg DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The sample a first start from the desktop entry puts into ~/radio (data,
+# not documentation, which a system may leave out).
+install(FILES config/vor-lin.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/vorlin)
 install(FILES packaging/linux/vorlin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # Manual pages, compressed as Debian keeps them (-n: the same bytes each build).
+# The options of vorlin's and kestrava's pages are their --help's, put in by
+# packaging/linux/man_page.sh, so that the two cannot drift apart.
 find_program(VORLIN_GZIP gzip REQUIRED)
 set(_man_pages)
 foreach(_page vorlin kestrava vorlin-radiosim)
-  set(_gz ${CMAKE_BINARY_DIR}/man/${_page}.1.gz)
-  add_custom_command(OUTPUT ${_gz}
+  set(_page_source ${PROJECT_SOURCE_DIR}/packaging/linux/${_page}.1)
+  set(_page_text ${CMAKE_BINARY_DIR}/man/${_page}.1)
+  set(_gz ${_page_text}.gz)
+  if(TARGET ${_page})
+    set(_make_text sh ${PROJECT_SOURCE_DIR}/packaging/linux/man_page.sh ${_page_source} $<TARGET_FILE:${_page}>
+                   ${_page_text})
+    set(_depends ${_page_source} ${PROJECT_SOURCE_DIR}/packaging/linux/man_page.sh ${_page})
+  else()
+    set(_make_text ${CMAKE_COMMAND} -E copy ${_page_source} ${_page_text})
+    set(_depends ${_page_source})
+  endif()
+  add_custom_command(OUTPUT ${_gz} ${_page_text}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND ${VORLIN_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/linux/${_page}.1 > ${_gz}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/linux/${_page}.1
+    COMMAND ${_make_text}
+    COMMAND ${VORLIN_GZIP} -9 -n -c ${_page_text} > ${_gz}
+    DEPENDS ${_depends}
     VERBATIM)
   list(APPEND _man_pages ${_gz})
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${_man_pages})
+if(VORLIN_TESTS)
+  add_test(NAME man_pages_match_help
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/test_man_pages.sh ${CMAKE_BINARY_DIR})
+endif()
 install(FILES ${_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The version from the one place that holds it.

@@ -23,6 +23,8 @@ packages=(
   # sharing the radio: a serial server and a pseudo-terminal maker for the remote
   # radio test, and the Debian package and Windows zip tools
   ser2net socat dpkg-dev file zip unzip
+  # the manual pages: man renders them in the test that checks them against --help
+  man-db groff-base
   # the operator's own speech and braille (--speech, --braille): the client
   # libraries, and for their end-to-end tests a private speech-dispatcher
   # with espeak-ng and a brltty daemon with its virtual braille driver

@@ -20,12 +20,16 @@ int main(int argc, char** argv) {
     const vorlin::PlatformOptions options = vorlin::parsePlatformOptions(argc, argv);
     if (!options.error.empty()) {
         std::fprintf(stderr, "kestrava: %s\n", options.error.c_str());
-        return 2;
+        return vorlin::kExitBadOption;
+    }
+    if (options.firstStart) {
+        std::fprintf(stderr, "kestrava: --first-start is an option of vorlin, which runs kestrava itself\n");
+        return vorlin::kExitBadOption;
     }
     if (!options.catLinkPath.empty()) {
         std::fprintf(stderr,
                      "kestrava: --cat-link is an option of vorlin, which has the pass-through port\n");
-        return 2;
+        return vorlin::kExitBadOption;
     }
     if (options.showHelp) {
         std::printf("%s%s", kUsage, vorlin::platformOptionsHelp().c_str());
@@ -37,7 +41,7 @@ int main(int argc, char** argv) {
     }
     auto platform = vorlin::createPlatform(options);
     if (!platform) {
-        return 1;
+        return vorlin::kExitNoDisplay;
     }
     return vorlin::runFinder(*platform);
 }

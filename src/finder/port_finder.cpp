@@ -240,7 +240,13 @@ int runFinder(Platform& platform) {
         updateConfiguration(f);
     }
     platform.consoleClose();
-    return 0;
+    // Stopped with q, the operator ended it; a search that ran through
+    // every port without an answer is a failure a helper must see.
+    if (f.scanResult != 0) {
+        return 0;
+    }
+    platform.reportProblem("kestrava: no radio answered on any serial port at any speed");
+    return kExitNoRadio;
 }
 
 }  // namespace vorlin

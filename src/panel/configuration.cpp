@@ -8,6 +8,8 @@ namespace vorlin {
 
 namespace {
 
+constexpr const char* kConfigurationFile = "vor-lin.cfg";
+
 // The next line of the file into commandText; a missing line (or a missing
 // file) reads as empty text. The platform cuts a line at 255 characters and
 // skips the rest of it, so an overlong line never spills into the next one.
@@ -29,8 +31,10 @@ int portOrWattsValue(const Text& line, int twoDigitLength) {
 
 void readConfiguration(PanelState& s) {
     int handle = 0;
-    if (!s.platform.openText(handle, "vor-lin.cfg", 'R')) {
+    if (!s.platform.openText(handle, kConfigurationFile, 'R')) {
         handle = 0;
+        s.platform.reportProblem("vorlin: configuration file not found: " +
+                                 s.platform.fullPathOf(kConfigurationFile));
         playPrompt(s, "cfgnf");
     }
 

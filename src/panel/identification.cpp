@@ -203,6 +203,8 @@ void identifyRadio(PanelState& s) {
     s.vfoBText = s.vfoAText;
 
     if (!askForModel(s)) {
+        s.platform.reportProblem("vorlin: no radio answered on COM" + std::to_string(s.radioPort) + " at " +
+                                 std::to_string(s.baudRate) + " baud (vor-lin.cfg lines 1 and 2)");
         playPrompt(s, "rnf");
         s.startState = 2;
         return;

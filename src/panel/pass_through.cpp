@@ -46,6 +46,8 @@ void openPassThrough(PanelState& s) {
     }
     p.comClose(s.relayPort);
     if (p.comOpen(s.relayPort, s.baudRate) == 0) {
+        p.reportProblem("vorlin: the pass-through port COM" + std::to_string(s.relayPort) +
+                        " could not be opened (vor-lin.cfg line 7)");
         playPrompt(s, "vrnf");
     }
     p.comReadReturnsAtOnce(s.relayPort);

@@ -28,7 +28,7 @@ int runPanel(Platform& platform) {
         [&s](int message, int parameter) { return handleMainWindowMessage(s, message, parameter); });
     if (!windowOpened) {
         // No display: the platform has said why.
-        return 1;
+        return kExitNoDisplay;
     }
 
     readConfiguration(s);
@@ -57,7 +57,7 @@ int runPanel(Platform& platform) {
     platform.comClose(s.radioPort);
     platform.closeWindow();
     closeDebugLog(s);
-    return 0;
+    return s.startState == 2 ? kExitNoRadio : 0;
 }
 
 }  // namespace vorlin

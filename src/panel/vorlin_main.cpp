@@ -15,7 +15,10 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --cat-link PATH         (Linux) make PATH a serial port for another CAT program\n"
     "                          to work the radio through the panel, in place of the\n"
-    "                          port on line 7 of vor-lin.cfg; removed when the panel ends\n";
+    "                          port on line 7 of vor-lin.cfg; removed when the panel ends\n"
+    "  --first-start           when the folder holds no vor-lin.cfg, put the sample\n"
+    "                          there and run kestrava to find the radio first (the\n"
+    "                          desktop menu's entry starts the panel so)\n";
 
 }  // namespace
 
@@ -23,7 +26,7 @@ int main(int argc, char** argv) {
     const vorlin::PlatformOptions options = vorlin::parsePlatformOptions(argc, argv);
     if (!options.error.empty()) {
         std::fprintf(stderr, "vorlin: %s\n", options.error.c_str());
-        return 2;
+        return vorlin::kExitBadOption;
     }
     if (options.showHelp) {
         std::printf("%s%s", kUsage, vorlin::platformOptionsHelp().c_str());
@@ -33,9 +36,12 @@ int main(int argc, char** argv) {
         std::printf("vorlin %s\n", VORLIN_VERSION);
         return 0;
     }
+    if (options.firstStart) {
+        vorlin::setUpFirstStart(options);
+    }
     auto platform = vorlin::createPlatform(options);
     if (!platform) {
-        return 1;
+        return vorlin::kExitNoDisplay;
     }
     return vorlin::runPanel(*platform);
 }

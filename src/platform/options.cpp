@@ -1,4 +1,8 @@
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -69,6 +73,8 @@ PlatformOptions parsePlatformOptions(int argc, char** argv) {
                 break;
             }
 #endif
+        } else if (arg == "--first-start") {
+            options.firstStart = true;
         } else if (arg == "--help" || arg == "-h") {
             options.showHelp = true;
         } else if (arg == "--version") {
@@ -81,6 +87,23 @@ PlatformOptions parsePlatformOptions(int argc, char** argv) {
     return options;
 }
 
+std::vector<std::string> outputOptionsOf(const PlatformOptions& options) {
+    std::vector<std::string> args;
+    if (!options.audioDevice.empty()) {
+        args.insert(args.end(), {"--audio-device", options.audioDevice});
+    }
+    if (options.speech != "recordings") {
+        args.insert(args.end(), {"--speech", options.speech});
+    }
+    if (options.speechRate != 0) {
+        args.insert(args.end(), {"--speech-rate", std::to_string(options.speechRate)});
+    }
+    if (options.braille) {
+        args.emplace_back("--braille");
+    }
+    return args;
+}
+
 std::string platformOptionsHelp() {
     return "  --speech-log FILE       write every prompt played to FILE, one a line, with the\n"
            "                          milliseconds since start\n"
@@ -90,8 +113,19 @@ std::string platformOptionsHelp() {
            "                          or sapi (Windows)\n"
            "  --speech-rate N         speech rate from -100 to 100\n"
            "  --braille               show every phrase on the braille display too\n"
-           "  --help                  this text\n"
+           "  --help                  print the options and end\n"
            "  --version               print the version and end\n";
+}
+
+void Platform::reportProblem(std::string_view line) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(stderr);
+}
+
+std::string Platform::fullPathOf(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(name, error);
+    return error ? name : path.string();
 }
 
 }  // namespace vorlin

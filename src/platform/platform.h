@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorlin {
 
@@ -17,6 +18,14 @@ constexpr int kWmKeyUp = 0x0101;
 constexpr int kWmTimer = 0x0113;
 
 constexpr int kMaxPorts = 256;
+
+// Exit status of both programs: 0 when the operator ended them (the panel's
+// Q, the port finder's q) or the port finder found the radio; 1 when no
+// window could be made; 2 for an option not understood; 3 when no radio
+// answered (at the panel's start, or in the port finder's whole search).
+constexpr int kExitNoDisplay = 1;
+constexpr int kExitBadOption = 2;
+constexpr int kExitNoRadio = 3;
 
 // Handler of the one window: (message, parameter) -> result (always 0 here).
 using MessageHandler = std::function<int(int message, int parameter)>;
@@ -101,6 +110,12 @@ public:
     virtual std::string currentDate() = 0;
     virtual std::string currentTime() = 0;
 
+    // ---- Problems a helper or a log must see as well as hear: one plain
+    // line (the program's name first) on standard error.
+    virtual void reportProblem(std::string_view line);
+    // The full path of a file name in the folder the program runs in.
+    virtual std::string fullPathOf(const std::string& name);
+
     // ---- Console of the port finder.
     virtual void consoleOpen() = 0;
     virtual void consoleWrite(std::string_view text) = 0;
@@ -134,6 +149,9 @@ struct PlatformOptions {
     // pass-through port, PATH a symbolic link to the side another CAT
     // program opens; it takes the place of configuration line 7.
     std::string catLinkPath;
+    // --first-start (vorlin, from the desktop or Start-menu entry): set up
+    // a working folder that holds no vor-lin.cfg (see setUpFirstStart).
+    bool firstStart = false;
     // --help, --version: the program prints its usage or version and ends.
     bool showHelp = false;
     bool showVersion = false;
@@ -142,8 +160,19 @@ struct PlatformOptions {
 };
 
 PlatformOptions parsePlatformOptions(int argc, char** argv);
+// The options that choose how the operator hears and reads (audio device,
+// speech, rate, braille), as arguments for the other program.
+std::vector<std::string> outputOptionsOf(const PlatformOptions& options);
 // The lines of --help that describe the options above, one a line.
 std::string platformOptionsHelp();
+
+// The first start from the desktop or Start-menu entry: when the folder the
+// panel runs in holds no vor-lin.cfg, the sample installed with the program
+// is put there and the port finder (installed beside the panel) runs first,
+// with the operator's speech options, to write the radio's port and speed
+// into it. Nothing happens when the file is there. Problems are reported on
+// standard error, and the panel then starts as it would without the option.
+void setUpFirstStart(const PlatformOptions& options);
 
 // Made by the backend chosen at build time (posix or win32).
 std::unique_ptr<Platform> createPlatform(const PlatformOptions& options);

@@ -186,7 +186,7 @@ press() {
 
 # Waits for the panel to end; fails unless it ends within SECONDS with code 0.
 wait_vorlin_exit() {
-    local seconds=$1 n=0
+    local seconds=$1 expected=${2:-0} n=0
     while kill -0 "$VORLIN_PID" 2>/dev/null; do
         [ $n -lt $((seconds * 20)) ] || fail "vorlin still running ${seconds}s after it was asked to end"
         sleep 0.05
@@ -194,7 +194,7 @@ wait_vorlin_exit() {
     done
     local rc=0
     wait "$VORLIN_PID" || rc=$?
-    [ $rc -eq 0 ] || fail "vorlin ended with code $rc"
+    [ $rc -eq "$expected" ] || fail "vorlin ended with code $rc, not $expected"
 }
 
 # The prompt names spoken so far, one a line.

@@ -79,6 +79,8 @@ public:
     bool renameFile(const std::string& from, const std::string& to) override;
     std::string currentDate() override { return date; }
     std::string currentTime() override { return time; }
+    void reportProblem(std::string_view line) override { problems.emplace_back(line); }
+    std::string fullPathOf(const std::string& name) override { return "/home/op/radio/" + name; }
     void consoleOpen() override { consoleIsOpen = true; }
     void consoleWrite(std::string_view text) override { consoleOutput.append(text); }
     std::string consoleReadKey() override;
@@ -115,6 +117,7 @@ public:
     void setFileLines(const std::string& name, const std::vector<std::string>& lines);
 
     std::vector<FakeEntry> journal;
+    std::vector<std::string> problems;                         // reportProblem's lines, in order
     std::function<void(const std::string& promptName)> onSay;  // runs as a prompt plays
 
     std::deque<std::pair<int, int>> events;

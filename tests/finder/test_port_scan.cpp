@@ -70,7 +70,8 @@ struct PortScan : ::testing::Test {
 
 TEST_F(PortScan, NoPortsAtAllGivesTheBannerTheScanPromptAndRadioNotFound) {
     fake.files["vor-lin.cfg"] = "com=1\r\nspeed=4800\r\n";
-    EXPECT_EQ(runFinder(fake), 0);
+    EXPECT_EQ(runFinder(fake), kExitNoRadio);
+    EXPECT_EQ(fake.problems, (Lines{"kestrava: no radio answered on any serial port at any speed"}));
     EXPECT_EQ(fake.said(), concat({kBanner, {"fcps", "rnf"}}));
     EXPECT_EQ(fake.consoleOutput, "*** Kestrava V1.0d ***\n");
     EXPECT_FALSE(fake.consoleIsOpen);
@@ -228,7 +229,8 @@ TEST_F(PortScan, OnlyALowerCaseQStopsTheScanAtItsCheckpoints) {
         };
         fresh.consoleKeys.assign(r.keys.begin(), r.keys.end());
 
-        EXPECT_EQ(runFinder(fresh), 0);
+        // Stopped by the operator: 0; a search that found nothing: 3.
+        EXPECT_EQ(runFinder(fresh), r.saidAfterBanner.size() == 1 ? 0 : kExitNoRadio);
 
         EXPECT_EQ(static_cast<int>(probedAt.size()), r.probes);
         EXPECT_EQ(fresh.said(), concat({kBanner, r.saidAfterBanner}));

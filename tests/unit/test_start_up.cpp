@@ -233,7 +233,9 @@ TEST_F(StartUp, SilentRadioSaysRnfAndEndsWithoutWritingMemory) {
     const Lines memory = memoryFile('4');
     fake.setFileLines("savmem.dat", memory);
     fake.queueKey('F');  // waits in the queue; never handled
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), kExitNoRadio);
+    EXPECT_EQ(fake.problems,
+              (Lines{"vorlin: no radio answered on COM1 at 38400 baud (vor-lin.cfg lines 1 and 2)"}));
 
     Lines expected = {"say cing", "> AI0;", "> FA00007100000;"};
     for (int i = 0; i < 9; ++i) {
@@ -252,7 +254,11 @@ TEST_F(StartUp, SilentRadioSaysRnfAndEndsWithoutWritingMemory) {
 TEST_F(StartUp, MissingConfigurationEndsWithRnf) {
     fake.port(kRadio);
     radio.attach(fake, kRadio);
-    EXPECT_EQ(runPanel(fake), 0);
+    EXPECT_EQ(runPanel(fake), kExitNoRadio);
+    // Said and written: the file looked for, by its full path, and the port.
+    EXPECT_EQ(fake.problems,
+              (Lines{"vorlin: configuration file not found: /home/op/radio/vor-lin.cfg",
+                     "vorlin: no radio answered on COM0 at 0 baud (vor-lin.cfg lines 1 and 2)"}));
     const Lines said = fake.said();
     ASSERT_GE(said.size(), 3u);
     EXPECT_EQ(said.front(), "cfgnf");

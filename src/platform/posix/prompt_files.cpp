@@ -12,7 +12,7 @@
 
 namespace vorlin::posix {
 
-std::string installedVoiceFolder() {
+std::string programFolder() {
     static const std::string folder = [] {
         char self[PATH_MAX];
         const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -24,9 +24,14 @@ std::string installedVoiceFolder() {
         if (cut == std::string::npos) {
             return std::string();
         }
-        return program.substr(0, cut + 1) + VORLIN_VOICE_FROM_BINDIR;
+        return program.substr(0, cut);
     }();
     return folder;
+}
+
+std::string installedVoiceFolder() {
+    const std::string folder = programFolder();
+    return folder.empty() ? folder : folder + "/" + VORLIN_VOICE_FROM_BINDIR;
 }
 
 std::string resolvePromptFile(const std::string& path, const std::string& installedFolder) {

@@ -6,6 +6,9 @@
 
 namespace vorlin::posix {
 
+// The folder of the running program's own file; empty when it cannot be found.
+std::string programFolder();
+
 // share/vorlin/wave of the prefix the running program is installed in,
 // found from the program's own file (so a moved installation still finds
 // its voice); empty when the program's file cannot be found.
