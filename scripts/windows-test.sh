@@ -440,6 +440,43 @@ else
   fail "kestrava.exe did not end after q (exit code $(cat "$quit/exit-code"))"
 fi
 
+# ------------------------------------------------------ the first start
+# vorlin.exe --first-start (the Start-menu entry's way) in an empty working
+# folder: the sample vor-lin.cfg from beside the programs, kestrava.exe to
+# find the radio on COM3, then the panel, connected.
+echo "-- vorlin.exe --first-start in an empty folder"
+first=$tmp/first-start
+mkdir "$first"
+(
+  cd "$first"
+  set +e
+  timeout 300 wine "$app/vorlin.exe" --first-start --speech-log speech.log >stdout.txt 2>stderr.txt
+  echo $? >exit-code
+) &
+pids+=($!)
+started=$SECONDS
+if wait_for 240 said "$first/speech.log" connected; then
+  pass "the first start connected after $((SECONDS - started)) s"
+else
+  fail "the first start never said \"connected\" ($(tr '\r\n' '  ' <"$first/stderr.txt" | head -c 300))"
+fi
+if [ "$(head -2 "$first/vor-lin.cfg" 2>/dev/null | tr -d '\r' | tr '\n' ' ')" = "com=3 speed=38400 " ]; then
+  pass "the sample vor-lin.cfg is in the working folder with the port kestrava.exe found"
+else
+  fail "the working folder's vor-lin.cfg: $(tr '\r\n' '  ' <"$first/vor-lin.cfg" 2>/dev/null)"
+fi
+window=
+wait_for 20 find_window || true
+if [ -n "$window" ]; then
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
+  xdotool key --delay 60 q
+fi
+if wait_for 60 test -s "$first/exit-code" && [ "$(cat "$first/exit-code")" = 0 ]; then
+  pass "Q ended the first-started panel with exit code 0"
+else
+  fail "the first-started panel did not end with exit code 0 ($(cat "$first/exit-code" 2>/dev/null))"
+fi
+
 echo "-- own speech: NVDA's controller client (a stand-in) and SAPI's fall-back"
 if env -u WINEPREFIX bash tests/win32/own_speech_wine.sh "$exe" >"$tmp/own-speech.txt" 2>&1; then
   pass "own speech under Wine: $(tail -n 1 "$tmp/own-speech.txt")"

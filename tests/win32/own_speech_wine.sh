@@ -26,6 +26,12 @@ fail() {
     echo "own_speech_wine: $*" >&2
     exit 1
 }
+# Without a radio the port finder ends with exit status 3.
+expect_no_radio() {
+    local rc=0
+    "$@" || rc=$?
+    [ "$rc" -eq 3 ] || fail "kestrava without a radio ended with $rc, not 3"
+}
 # The speech log names every prompt as the recordings play them.
 check_log() {
     local words
@@ -43,7 +49,7 @@ x86_64-w64-mingw32-gcc -shared -O2 -Wall -Werror -Wl,--kill-at -o "$tmp/nvda/nvd
 # program's own folder counts.
 mkdir "$tmp/work"
 cp "$tmp/nvda/nvdaControllerClient.dll" "$tmp/work/"
-(cd "$tmp/nvda" && wine kestrava.exe --speech nvda --speech-log log.txt </dev/null >out.txt 2>&1)
+expect_no_radio sh -c 'cd "$1" && wine kestrava.exe --speech nvda --speech-log log.txt </dev/null >out.txt 2>&1' _ "$tmp/nvda"
 check_log "$tmp/nvda/log.txt" "--speech nvda"
 # The words before the first wait are one synchronous phrase (0: not
 # asynchronous), also shown in braille; the last phrase is the result.
@@ -55,7 +61,8 @@ grep -q 'radio not found</speak>$' "$tmp/nvda/nvda_calls.txt" || fail "no result
 grep -q 'recordings' "$tmp/nvda/out.txt" && fail "fell back with the DLL present: $(cat "$tmp/nvda/out.txt")"
 
 for speech in nvda sapi; do
-    (cd "$tmp/work" && wine "$tmp/bare/kestrava.exe" --speech "$speech" --speech-log log.txt </dev/null >out.txt 2>&1)
+    expect_no_radio sh -c 'cd "$1" && wine "$2" --speech "$3" --speech-log log.txt </dev/null >out.txt 2>&1' _ \
+        "$tmp/work" "$tmp/bare/kestrava.exe" "$speech"
     [ "$(grep -c 'recordings' "$tmp/work/out.txt")" = 1 ] || fail "--speech $speech: $(cat "$tmp/work/out.txt")"
     check_log "$tmp/work/log.txt" "--speech $speech"
 done
