@@ -25,13 +25,15 @@ packages=(
   ser2net socat dpkg-dev file zip unzip
   # the manual pages: man renders them in the test that checks them against --help
   man-db groff-base
+  # the release: lintian checks the Debian package
+  lintian
   # the operator's own speech and braille (--speech, --braille): the client
   # libraries, and for their end-to-end tests a private speech-dispatcher
   # with espeak-ng and a brltty daemon with its virtual braille driver
   libspeechd-dev libbrlapi-dev speech-dispatcher speech-dispatcher-espeak-ng brltty
 )
 if [ "${VORLIN_WINDOWS:-1}" = "1" ]; then
-  packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 pulseaudio)
+  packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 pulseaudio nsis)
 fi
 missing=()
 for p in "${packages[@]}"; do
