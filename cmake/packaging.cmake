@@ -3,7 +3,8 @@
 #   bin/vorlin, bin/kestrava, bin/vorlin-radiosim (the simulated radio)
 #   share/vorlin/wave               the recorded voice
 #   share/vorlin/vor-lin.cfg        the sample a first start puts in place
-#   share/doc/vorlin                README.md and a sample vor-lin.cfg
+#   share/doc/vorlin                README.md, a sample vor-lin.cfg, the
+#                                   copyright file and the changelog
 #   share/man/man1                  a manual page for each program
 #   share/applications              a desktop entry
 # The programs find the voice from their own folder (see
@@ -27,6 +28,16 @@ if(TARGET voice)
           FILES_MATCHING PATTERN "*.wav" PATTERN ".made" EXCLUDE)
 endif()
 install(FILES README.md config/vor-lin.cfg DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The licence (a machine-readable copyright file, as Debian keeps it) and
+# the changelog, compressed as Debian keeps it (-n: the same bytes each build).
+install(FILES packaging/linux/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(_changelog_gz ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${_changelog_gz}
+  COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/linux/changelog > ${_changelog_gz}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/linux/changelog
+  VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${_changelog_gz})
+install(FILES ${_changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The sample a first start from the desktop entry puts into ~/radio (data,
 # not documentation, which a system may leave out).
 install(FILES config/vor-lin.cfg DESTINATION ${CMAKE_INSTALL_DATADIR}/vorlin)
@@ -74,13 +85,18 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorlin)
 set(CPACK_PACKAGE_VERSION ${VORLIN_VERSION_TEXT})
-set(CPACK_PACKAGE_CONTACT "Vorlin developers")
+# Who answers for the package: the one place to set it. A packager who
+# builds it for others sets their own: cmake -DVORLIN_MAINTAINER="Name <address>".
+set(VORLIN_MAINTAINER "Vorlin developers <vorlin@vorlin.invalid>" CACHE STRING
+    "the Debian package's maintainer, name and mail address")
+set(CPACK_PACKAGE_CONTACT "${VORLIN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "talking front panel for Elecraft K3, KX2 and KX3 radios")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "Works an Elecraft K3, KX2 or KX3 transceiver over its CAT port for operators who cannot see\n"
-  "the radio's display: every value is spoken, the radio is worked with single keys. Includes\n"
-  "kestrava, which finds the radio's serial port, and a simulated radio for trying it out.")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vorlin developers <vorlin@localhost>")
+  "Works an Elecraft K3, KX2 or KX3 transceiver over its CAT port for\n"
+  "operators who cannot see the radio's display: every value is spoken,\n"
+  "the radio is worked with single keys. Includes kestrava, which finds\n"
+  "the radio's serial port, and a simulated radio for trying it out.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORLIN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_VERSION ${VORLIN_VERSION_TEXT})

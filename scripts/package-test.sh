@@ -18,7 +18,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "package-test.sh: run as root (it installs the package with apt-get)" >&2
   exit 1
 fi
-for tool in Xvfb xdotool strace dpkg-deb apt-get; do
+for tool in Xvfb xdotool strace dpkg-deb apt-get lintian; do
   command -v "$tool" >/dev/null 2>&1 || {
     echo "package-test.sh: $tool is not installed (scripts/setup.sh installs it)" >&2
     exit 1
@@ -82,6 +82,17 @@ wait_for() {
   done
 }
 said() { [ -f "$tmp/speech.log" ] && cut -f2 "$tmp/speech.log" | grep -qxF -- "$1"; }
+
+echo "-- lintian"
+# Errors and warnings fail; information tags are listed.
+if lintian --fail-on error,warning --info "$deb" >"$tmp/lintian.txt" 2>&1; then
+  pass "lintian: no error and no warning ($(grep -c '^I:' "$tmp/lintian.txt" || true) information tags)"
+else
+  fail "lintian on $(basename "$deb"):"
+  sed 's/^/     /' "$tmp/lintian.txt"
+fi
+licence=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/vorlin/copyright 2>/dev/null | grep -m1 '^License:' || true)
+[ "$licence" = "License: GPL-3+" ] && pass "the package's copyright file: $licence" || fail "copyright file: $licence"
 
 echo "-- installing"
 apt-get install -y --no-install-recommends "$deb" >"$tmp/apt.log" 2>&1 || {
