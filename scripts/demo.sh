@@ -148,7 +148,7 @@ tour "10 kHz up" Prior
 tour "next mode" m
 tour "filter width" w
 tour "S-meter" s
-tour "type 14.074 MHz on the keypad" e KP_End KP_Left KP_Delete KP_Insert KP_Home KP_Left Return
+tour "type 14.074 MHz on the keypad" Num_Lock e KP_End KP_Left KP_Delete KP_Insert KP_Home KP_Left Return
 tour "speak the frequency" f
 tour "power" p
 tour "transmit on and off" space space

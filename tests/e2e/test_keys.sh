@@ -45,6 +45,10 @@ said at off
 # Frequency: 10 kHz up, then a frequency typed on the keypad (14 MHz).
 keys "FA00007110000;" Prior
 settle 00007110000
+# The keypad gives digits with NumLock on (Xvfb starts with it off). xdotool
+# sends a keypad key's first keysym without a modifier: the server's
+# NumLock makes it the digit.
+press Num_Lock
 keys "FA00014000000;" e KP_End KP_Left Return
 said ok
 settle 00014000000

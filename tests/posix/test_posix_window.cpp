@@ -14,6 +14,7 @@ namespace {
 
 using Message = std::pair<int, int>;
 
+// Keys off the keypad give the same code whatever NumLock is.
 TEST(VirtualKeys, KeysBecomeWindowsVirtualKeyCodes) {
     struct Row {
         const char* name;
@@ -27,14 +28,7 @@ TEST(VirtualKeys, KeysBecomeWindowsVirtualKeyCodes) {
         {"letter key without a Latin keycode keeps its position", SDL_SCANCODE_Q, 0x441, 81},
         {"digit 0", SDL_SCANCODE_0, SDLK_0, 48},
         {"digit 9", SDL_SCANCODE_9, SDLK_9, 57},
-        {"keypad 0 stays distinct", SDL_SCANCODE_KP_0, SDLK_KP_0, 96},
-        {"keypad 1 even with Num Lock off", SDL_SCANCODE_KP_1, SDLK_KP_1, 97},
-        {"keypad 9", SDL_SCANCODE_KP_9, SDLK_KP_9, 105},
-        {"keypad decimal", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, 110},
-        {"keypad plus", SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, 107},
-        {"keypad minus", SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, 109},
         {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, 13},
-        {"keypad Enter is Enter too", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 13},
         {"F1", SDL_SCANCODE_F1, SDLK_F1, 112},
         {"F12", SDL_SCANCODE_F12, SDLK_F12, 123},
         {"Left", SDL_SCANCODE_LEFT, SDLK_LEFT, 37},
@@ -56,7 +50,8 @@ TEST(VirtualKeys, KeysBecomeWindowsVirtualKeyCodes) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(virtualKeyFor(r.scancode, r.keycode), r.vk);
+        EXPECT_EQ(virtualKeyFor(r.scancode, r.keycode, true), r.vk);
+        EXPECT_EQ(virtualKeyFor(r.scancode, r.keycode, false), r.vk);
     }
 }
 
@@ -128,11 +123,13 @@ struct WindowTest : ::testing::Test {
         }
         return count;
     }
-    static void push(Uint32 type, SDL_Scancode scancode, SDL_Keycode keycode, bool repeat = false) {
+    static void push(Uint32 type, SDL_Scancode scancode, SDL_Keycode keycode, bool repeat = false,
+                     Uint16 modifiers = KMOD_NONE) {
         SDL_Event e{};
         e.type = type;
         e.key.keysym.scancode = scancode;
         e.key.keysym.sym = keycode;
+        e.key.keysym.mod = modifiers;
         e.key.repeat = repeat ? 1 : 0;
         SDL_PushEvent(&e);
     }
@@ -206,9 +203,9 @@ TEST_F(WindowTest, BiggerPointSizesDrawTallerText) {
 }
 
 TEST_F(WindowTest, EventsArriveInOrderAsWindowMessages) {
-    push(SDL_KEYDOWN, SDL_SCANCODE_KP_1, SDLK_KP_1);
-    push(SDL_KEYDOWN, SDL_SCANCODE_KP_1, SDLK_KP_1, true);  // auto-repeat is delivered
-    push(SDL_KEYUP, SDL_SCANCODE_KP_1, SDLK_KP_1);
+    push(SDL_KEYDOWN, SDL_SCANCODE_KP_1, SDLK_KP_1, false, KMOD_NUM);
+    push(SDL_KEYDOWN, SDL_SCANCODE_KP_1, SDLK_KP_1, true, KMOD_NUM);  // auto-repeat is delivered
+    push(SDL_KEYUP, SDL_SCANCODE_KP_1, SDLK_KP_1, false, KMOD_NUM);
     push(SDL_KEYDOWN, SDL_SCANCODE_APPLICATION, SDLK_APPLICATION);  // no code: not delivered
     push(SDL_KEYDOWN, SDL_SCANCODE_Q, SDLK_q);
     SDL_Event close{};
@@ -218,6 +215,76 @@ TEST_F(WindowTest, EventsArriveInOrderAsWindowMessages) {
     window.waitForEvents();
     const std::vector<Message> expected = {
         {kWmKeyDown, 97}, {kWmKeyDown, 97}, {kWmKeyUp, 97}, {kWmKeyDown, 81}, {kWmClose, 0},
+    };
+    EXPECT_EQ(messages, expected);
+}
+
+// The keypad as Windows delivers it: digits and point with NumLock on, the
+// navigation keys printed on them with it off; plus, minus, multiply, divide
+// and Enter alike either way.
+TEST_F(WindowTest, KeypadFollowsNumLock) {
+    struct Row {
+        const char* name;
+        SDL_Scancode scancode;
+        SDL_Keycode keycode;
+        bool numLock;
+        int vk;
+    } rows[] = {
+        {"0, NumLock on", SDL_SCANCODE_KP_0, SDLK_KP_0, true, 96},
+        {"1, NumLock on", SDL_SCANCODE_KP_1, SDLK_KP_1, true, 97},
+        {"5, NumLock on", SDL_SCANCODE_KP_5, SDLK_KP_5, true, 101},
+        {"8, NumLock on", SDL_SCANCODE_KP_8, SDLK_KP_8, true, 104},
+        {"9, NumLock on", SDL_SCANCODE_KP_9, SDLK_KP_9, true, 105},
+        {"point, NumLock on", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, true, 110},
+        {"8, NumLock off: Up", SDL_SCANCODE_KP_8, SDLK_KP_8, false, 38},
+        {"2, NumLock off: Down", SDL_SCANCODE_KP_2, SDLK_KP_2, false, 40},
+        {"4, NumLock off: Left", SDL_SCANCODE_KP_4, SDLK_KP_4, false, 37},
+        {"6, NumLock off: Right", SDL_SCANCODE_KP_6, SDLK_KP_6, false, 39},
+        {"7, NumLock off: Home", SDL_SCANCODE_KP_7, SDLK_KP_7, false, 36},
+        {"1, NumLock off: End", SDL_SCANCODE_KP_1, SDLK_KP_1, false, 35},
+        {"9, NumLock off: Page Up", SDL_SCANCODE_KP_9, SDLK_KP_9, false, 33},
+        {"3, NumLock off: Page Down", SDL_SCANCODE_KP_3, SDLK_KP_3, false, 34},
+        {"0, NumLock off: Insert", SDL_SCANCODE_KP_0, SDLK_KP_0, false, 45},
+        {"point, NumLock off: Delete", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, false, 46},
+        {"5, NumLock off: Clear", SDL_SCANCODE_KP_5, SDLK_KP_5, false, 12},
+        {"plus, NumLock on", SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, true, 107},
+        {"plus, NumLock off", SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, false, 107},
+        {"minus, NumLock on", SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, true, 109},
+        {"minus, NumLock off", SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, false, 109},
+        {"multiply, NumLock off", SDL_SCANCODE_KP_MULTIPLY, SDLK_KP_MULTIPLY, false, 106},
+        {"divide, NumLock off", SDL_SCANCODE_KP_DIVIDE, SDLK_KP_DIVIDE, false, 111},
+        {"Enter, NumLock on", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, true, 13},
+        {"Enter, NumLock off", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, false, 13},
+        {"main Up, NumLock on", SDL_SCANCODE_UP, SDLK_UP, true, 38},
+        {"main 8, NumLock off", SDL_SCANCODE_8, SDLK_8, false, 56},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        messages.clear();
+        const Uint16 modifiers = r.numLock ? KMOD_NUM : KMOD_NONE;
+        push(SDL_KEYDOWN, r.scancode, r.keycode, false, modifiers);
+        push(SDL_KEYUP, r.scancode, r.keycode, false, modifiers);
+        window.waitForEvents();
+        EXPECT_EQ(messages, (std::vector<Message>{{kWmKeyDown, r.vk}, {kWmKeyUp, r.vk}}));
+    }
+}
+
+// The panel holds a key until the up with its down's code comes: NumLock
+// turned on or off while a keypad key is held changes neither its
+// auto-repeat nor its up; the next press follows NumLock again.
+TEST_F(WindowTest, AKeypadKeyKeepsItsCodeUntilReleased) {
+    push(SDL_KEYDOWN, SDL_SCANCODE_KP_8, SDLK_KP_8, false, KMOD_NONE);
+    push(SDL_KEYDOWN, SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, false, KMOD_NUM);
+    push(SDL_KEYUP, SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, false, KMOD_NUM);
+    push(SDL_KEYDOWN, SDL_SCANCODE_KP_8, SDLK_KP_8, true, KMOD_NUM);
+    push(SDL_KEYUP, SDL_SCANCODE_KP_8, SDLK_KP_8, false, KMOD_NUM);
+    push(SDL_KEYDOWN, SDL_SCANCODE_KP_8, SDLK_KP_8, false, KMOD_NUM);
+    push(SDL_KEYUP, SDL_SCANCODE_KP_8, SDLK_KP_8, false, KMOD_NONE);
+    push(SDL_KEYDOWN, SDL_SCANCODE_KP_8, SDLK_KP_8, false, KMOD_NONE);
+    window.waitForEvents();
+    const std::vector<Message> expected = {
+        {kWmKeyDown, 38},  {kWmKeyDown, 38}, {kWmKeyUp, 38},
+        {kWmKeyDown, 104}, {kWmKeyUp, 104},  {kWmKeyDown, 38},
     };
     EXPECT_EQ(messages, expected);
 }

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace vorlin::posix {
@@ -70,9 +71,32 @@ std::string displayNamed() {
 // How often a wait for events looks at the close signal.
 constexpr int kSignalCheckMs = 1000;
 
+// The keypad's digit and point keys in SDL's order (KP_1 to KP_9, KP_0,
+// KP_PERIOD) as Windows delivers them: digits and VK_DECIMAL with NumLock
+// on, the navigation keys printed on them with it off (5 is VK_CLEAR).
+struct KeypadKey {
+    int numLockOn;
+    int numLockOff;
+};
+constexpr KeypadKey kKeypadKeys[] = {
+    {97, 35},   // End
+    {98, 40},   // Down
+    {99, 34},   // Page Down
+    {100, 37},  // Left
+    {101, 12},  // Clear
+    {102, 39},  // Right
+    {103, 36},  // Home
+    {104, 38},  // Up
+    {105, 33},  // Page Up
+    {96, 45},   // Insert
+    {110, 46},  // Delete
+};
+static_assert(static_cast<std::size_t>(SDL_SCANCODE_KP_PERIOD - SDL_SCANCODE_KP_1 + 1) ==
+              std::size(kKeypadKeys));
+
 }  // namespace
 
-int virtualKeyFor(SDL_Scancode scancode, SDL_Keycode keycode) {
+int virtualKeyFor(SDL_Scancode scancode, SDL_Keycode keycode, bool numLock) {
     if (keycode >= SDLK_a && keycode <= SDLK_z) {
         return 'A' + (keycode - SDLK_a);
     }
@@ -82,8 +106,9 @@ int virtualKeyFor(SDL_Scancode scancode, SDL_Keycode keycode) {
     if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) {
         return '1' + (scancode - SDL_SCANCODE_1);
     }
-    if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) {
-        return 97 + (scancode - SDL_SCANCODE_KP_1);
+    if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_PERIOD) {
+        const KeypadKey& key = kKeypadKeys[scancode - SDL_SCANCODE_KP_1];
+        return numLock ? key.numLockOn : key.numLockOff;
     }
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) {
         return 112 + (scancode - SDL_SCANCODE_F1);
@@ -91,10 +116,6 @@ int virtualKeyFor(SDL_Scancode scancode, SDL_Keycode keycode) {
     switch (scancode) {
         case SDL_SCANCODE_0:
             return '0';
-        case SDL_SCANCODE_KP_0:
-            return 96;
-        case SDL_SCANCODE_KP_PERIOD:
-            return 110;  // VK_DECIMAL
         case SDL_SCANCODE_KP_PLUS:
             return 107;  // VK_ADD
         case SDL_SCANCODE_KP_MINUS:
@@ -472,7 +493,21 @@ void MainWindow::deliver(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            const int key = virtualKeyFor(event.key.keysym.scancode, event.key.keysym.sym);
+            // A key's up and its auto-repeat carry the code of its first
+            // down, whatever NumLock did meanwhile: the panel holds a key
+            // until the up with its code comes.
+            const SDL_Keysym& keysym = event.key.keysym;
+            int* heldCode = keysym.scancode >= 0 && keysym.scancode < SDL_NUM_SCANCODES
+                                ? &codesHeld_[keysym.scancode]
+                                : nullptr;
+            const bool firstDown = event.type == SDL_KEYDOWN && event.key.repeat == 0;
+            int key = heldCode != nullptr && !firstDown ? *heldCode : 0;
+            if (key == 0) {
+                key = virtualKeyFor(keysym.scancode, keysym.sym, (keysym.mod & KMOD_NUM) != 0);
+            }
+            if (heldCode != nullptr) {
+                *heldCode = event.type == SDL_KEYDOWN ? key : 0;
+            }
             if (key != 0) {
                 handler_(event.type == SDL_KEYDOWN ? kWmKeyDown : kWmKeyUp, key);
             }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,8 +19,10 @@
 namespace vorlin::posix {
 
 // Windows virtual-key code of a key, 0 for keys the program has no code for.
-// Keypad keys stay distinct from the main keys; letters follow the layout.
-int virtualKeyFor(SDL_Scancode scancode, SDL_Keycode keycode);
+// Keypad keys stay distinct from the main keys and follow NumLock as on
+// Windows (digits when on, the arrows, Home, End, Page Up and Down, Insert
+// and Delete printed on them when off); letters follow the layout.
+int virtualKeyFor(SDL_Scancode scancode, SDL_Keycode keycode, bool numLock);
 
 // Font file and face index fontconfig picks for a face and a Windows weight;
 // the face is tried first, then Arial, Liberation Sans and any sans-serif.
@@ -95,6 +98,8 @@ private:
     std::map<int, Timer> timers_;  // running timers by id
     std::function<int()> housekeeping_;
     std::vector<int> dueTicks_;  // reused by deliverDueTicks
+    // Code delivered with each key's down, by scancode, while it is held.
+    std::array<int, SDL_NUM_SCANCODES> codesHeld_{};
     // On X11 the loop waits on the X connection itself, so a timer tick
     // costs one wake-up and no looking for events that are not there.
     void* xDisplay_ = nullptr;
