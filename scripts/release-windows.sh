@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Makes release/windows/ for Windows users: vorlin.exe, kestrava.exe, the
-# recordings in wave\, a sample vor-lin.cfg and README-Windows.txt, and the
+# recordings in wave\, a sample vor-lin.cfg, README-Windows.txt and the
+# licence (LICENSE.txt), and the
 # same folder as release/vorlin-<version>-windows-x64.zip, which unzips to
-# the folder vorlin-<version>. The programs need nothing else.
+# the folder vorlin-<version>, and as the installer
+# release/vorlin-<version>-windows-x64-setup.exe (packaging/windows/vorlin.nsi).
+# The programs need nothing else.
 # VORLIN_WIN_BUILD names another build folder than build-win.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,10 +16,12 @@ version=$(sed -n 's/^#define VORLIN_VERSION "\(.*\)"$/\1/p' src/core/version.h)
   echo "release-windows.sh: no VORLIN_VERSION in src/core/version.h" >&2
   exit 1
 }
-command -v zip >/dev/null 2>&1 || {
-  echo "release-windows.sh: zip is not installed (scripts/setup.sh installs it)" >&2
-  exit 1
-}
+for tool in zip makensis; do
+  command -v "$tool" >/dev/null 2>&1 || {
+    echo "release-windows.sh: $tool is not installed (scripts/setup.sh installs it)" >&2
+    exit 1
+  }
+done
 
 bash scripts/windows-build.sh "$build" | tail -1
 rm -rf "$out"
@@ -41,6 +46,8 @@ else
   echo "release-windows.sh: no config/vor-lin.cfg; the release has no sample settings" >&2
 fi
 crlf packaging/windows/README-Windows.txt "$out/README-Windows.txt"
+# The licence, as LICENSE.txt so that Windows opens it with a text editor.
+crlf LICENSE "$out/LICENSE.txt"
 
 echo "release-windows.sh: $out holds $(find "$out" -type f | wc -l) files, $(du -sh "$out" | cut -f1):"
 for file in "$out"/*; do
@@ -59,3 +66,11 @@ rm -f "release/$zip_name"
 (cd "$stage" && zip -qrX9 "../$zip_name" "vorlin-$version")
 rm -rf "$stage"
 echo "release-windows.sh: release/$zip_name, $(stat -c %s "release/$zip_name") bytes"
+
+# The installer, from the same folder. makensis works in the script's folder,
+# so the paths it is given are full ones.
+setup_name=vorlin-$version-windows-x64-setup.exe
+rm -f "release/$setup_name"
+makensis -V2 -DVERSION="$version" -DRELEASE="$(pwd)/$out" -DOUTFILE="$(pwd)/release/$setup_name" \
+  packaging/windows/vorlin.nsi
+echo "release-windows.sh: release/$setup_name, $(stat -c %s "release/$setup_name") bytes"

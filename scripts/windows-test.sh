@@ -12,7 +12,12 @@
 #     unplugged and plugged in again is found again, Q ends the program
 #     with exit code 0 and savmem.dat written;
 #  3. kestrava.exe finds the radio on COM3 at 38400 baud and rewrites the
-#     configuration file.
+#     configuration file;
+#  4. the installer vorlin-<version>-windows-x64-setup.exe, silently: the
+#     programs in Program Files, the Start-menu entries, the entry in Apps
+#     and Features; the panel started as its Start-menu entry starts it, in
+#     Documents\Vorlin, with the installed voice; kestrava.exe there; the
+#     silent uninstall, which keeps the working folder.
 # Everything runs in a fresh Wine prefix in a temporary folder, under Xvfb,
 # with a PulseAudio null sink so that PlaySound plays as on Windows. Exits 0
 # when every check passed. VORLIN_KEEP=1 keeps the temporary folder;
@@ -80,7 +85,7 @@ echo "-- 0. release/vorlin-$version-windows-x64.zip"
 unzip -q "$root/release/vorlin-$version-windows-x64.zip" -d "$tmp/unzipped"
 app=$tmp/unzipped/vorlin-$version
 missing=
-for file in vorlin.exe kestrava.exe vor-lin.cfg README-Windows.txt wave/delay.wav wave/cing.wav; do
+for file in vorlin.exe kestrava.exe vor-lin.cfg README-Windows.txt LICENSE.txt wave/delay.wav wave/cing.wav; do
   [ -f "$app/$file" ] || missing="$missing $file"
 done
 if [ "$(ls "$tmp/unzipped")" = "vorlin-$version" ] && [ -z "$missing" ]; then
@@ -127,8 +132,18 @@ if command -v pulseaudio >/dev/null 2>&1; then
   fi
 fi
 
-export WINEPREFIX=$tmp/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# winemenubuilder off: the installer's Start-menu entries would otherwise
+# become desktop entries in this machine's own menu.
+export WINEPREFIX=$tmp/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 wine wineboot -i >"$tmp/wineboot.log" 2>&1
+# wineboot links the user's Documents, Desktop and the like to $HOME; real
+# folders instead, so that the installer's working folder stays in the prefix.
+for folder in "$WINEPREFIX"/drive_c/users/*/*; do
+  if [ -L "$folder" ]; then
+    rm "$folder"
+    mkdir "$folder"
+  fi
+done
 # Unmanaged windows: without a window manager a managed window closes only
 # after a two-second wait.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
@@ -381,7 +396,8 @@ kill "$sim_pid" 2>/dev/null || true
 wait "$sim_pid" 2>/dev/null || true
 "$sim" --model KX3 --dir "$WINEPREFIX" --com 3 --baud 38400 --log "$tmp/radio-finder.log" \
   >"$tmp/radiosim-finder.out" 2>&1 &
-pids+=($!)
+sim_pid=$!
+pids+=("$sim_pid")
 wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3"
 finder=$tmp/finder
 mkdir "$finder"
@@ -414,6 +430,17 @@ else
 fi
 
 # q typed into kestrava's console (a terminal here) ends the scan silently.
+# The radio on COM3 stays silent now, so the scan is still running when q
+# comes: a radio that answers is found within a second, before q.
+restart_sim() {
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  "$sim" --model KX3 --dir "$WINEPREFIX" --com 3 "$@" >>"$tmp/radiosim-finder.out" 2>&1 &
+  sim_pid=$!
+  pids+=("$sim_pid")
+  wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3"
+}
+restart_sim --fault silent --log "$tmp/radio-quit.log"
 quit=$tmp/finder-quit
 mkdir "$quit"
 cp -r "$app/wave" "$quit/wave"
@@ -445,6 +472,7 @@ fi
 # folder: the sample vor-lin.cfg from beside the programs, kestrava.exe to
 # find the radio on COM3, then the panel, connected.
 echo "-- vorlin.exe --first-start in an empty folder"
+restart_sim --baud 38400 --log "$tmp/radio-first.log"
 first=$tmp/first-start
 mkdir "$first"
 (
@@ -476,6 +504,209 @@ if wait_for 60 test -s "$first/exit-code" && [ "$(cat "$first/exit-code")" = 0 ]
 else
   fail "the first-started panel did not end with exit code 0 ($(cat "$first/exit-code" 2>/dev/null))"
 fi
+
+# ------------------------------------------------------ 4. the installer
+# The setup program installed silently; the panel started as its Start-menu
+# entry starts it: vorlin.exe --first-start in the installing user's
+# Documents\Vorlin, which has no wave\ of its own, so every prompt comes from
+# the voice installed beside the programs. The radio answers at 19200 baud
+# only, so the settings the panel connects with can only be kestrava.exe's
+# (the sample has 38400).
+echo "-- 4. the installer vorlin-$version-windows-x64-setup.exe"
+setup=$root/release/vorlin-$version-windows-x64-setup.exe
+installed="$WINEPREFIX/drive_c/Program Files/Vorlin"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vorlin"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vorlin'
+user_name=
+for profile in "$WINEPREFIX"/drive_c/users/*; do
+  if [ "${profile##*/}" != Public ]; then
+    user_name=${profile##*/}
+  fi
+done
+work="$WINEPREFIX/drive_c/users/$user_name/Documents/Vorlin"
+install_began=$SECONDS
+# wine returns when the installer has ended (unlike the uninstaller, it does
+# not hand over to a copy of itself).
+if timeout 120 wine "$setup" /S >"$tmp/setup.txt" 2>&1; then
+  pass "the silent install ended with exit code 0 after $((SECONDS - install_began)) s"
+else
+  fail "the silent install failed: $(tr '\r\n' '  ' <"$tmp/setup.txt" | head -c 300)"
+fi
+expected=(vorlin.exe kestrava.exe vor-lin.cfg README-Windows.txt Uninstall.exe)
+for file in LICENSE LICENSE.txt; do
+  if [ -f "$root/release/windows/$file" ]; then
+    expected+=("$file")
+  fi
+done
+missing=
+for file in "${expected[@]}"; do
+  [ -f "$installed/$file" ] || missing="$missing $file"
+done
+recordings=$(find "$installed/wave" -name '*.wav' 2>/dev/null | wc -l)
+released=$(find "$root/release/windows/wave" -name '*.wav' | wc -l)
+if [ -z "$missing" ] && [ "$recordings" -eq "$released" ]; then
+  pass "Program Files\\Vorlin holds the programs, the sample, the README and $recordings recordings"
+else
+  fail "Program Files\\Vorlin lacks:${missing:- nothing}; $recordings of $released recordings"
+fi
+# A shell link's target, arguments and working folder (MS-SHLLINK).
+cat >"$tmp/shell_link.py" <<'EOF'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+flags = struct.unpack_from('<I', data, 20)[0]
+pos = 76
+if flags & 0x01:
+    pos += 2 + struct.unpack_from('<H', data, pos)[0]
+target = ''
+if flags & 0x02:
+    size, header, info_flags, _, _ = struct.unpack_from('<IIIII', data, pos)
+    if info_flags & 1:
+        start = pos + struct.unpack_from('<I', data, pos + 16)[0]
+        target = data[start:data.index(b'\0', start)].decode('latin-1')
+    pos += size
+strings = {}
+for bit, key in ((0x04, 'name'), (0x08, 'relative'), (0x10, 'workdir'), (0x20, 'args'), (0x40, 'icon')):
+    if flags & bit:
+        count = struct.unpack_from('<H', data, pos)[0]
+        width = 2 if flags & 0x80 else 1
+        strings[key] = data[pos + 2:pos + 2 + count * width].decode('utf-16-le' if width == 2 else 'latin-1')
+        pos += 2 + count * width
+print('\t'.join([target, strings.get('args', ''), strings.get('workdir', '')]).replace('\0', ''))
+EOF
+win_work="C:\\users\\$user_name\\Documents\\Vorlin"
+for entry in "Vorlin.lnk|C:\\Program Files\\Vorlin\\vorlin.exe|--first-start" \
+  "Kestrava (find the radio).lnk|C:\\Program Files\\Vorlin\\kestrava.exe|"; do
+  IFS='|' read -r link target arguments <<<"$entry"
+  got=$(python3 "$tmp/shell_link.py" "$menu/$link" 2>&1 || true)
+  if [ "$got" = "$target"$'\t'"$arguments"$'\t'"$win_work" ]; then
+    pass "Start menu: $link starts ${target##*\\}${arguments:+ $arguments} in $win_work"
+  else
+    fail "Start menu: $link is not $target $arguments in $win_work: $got"
+  fi
+done
+if [ -d "$work" ] && [ -z "$(ls -A "$work")" ]; then
+  pass "the working folder Documents\\Vorlin is there, empty until the first start"
+else
+  fail "the working folder $work is missing or not empty: $(ls -A "$work" 2>&1 | tr '\n' ' ')"
+fi
+wine reg query "$uninstall_key" >"$tmp/uninstall-key.txt" 2>&1 || true
+missing=
+for value in "DisplayName    REG_SZ    Vorlin" "DisplayVersion    REG_SZ    $version" \
+  "UninstallString    REG_SZ    \"C:\\Program Files\\Vorlin\\Uninstall.exe\"" \
+  "QuietUninstallString    REG_SZ    \"C:\\Program Files\\Vorlin\\Uninstall.exe\" /S" \
+  "InstallLocation    REG_SZ    C:\\Program Files\\Vorlin" "Publisher    REG_SZ    Vorlin developers"; do
+  tr -d '\r' <"$tmp/uninstall-key.txt" | grep -qxF "    $value" || missing="$missing [${value//    / }]"
+done
+if [ -z "$missing" ]; then
+  pass "Apps and Features: the Vorlin entry, version $version, with its uninstall commands"
+else
+  fail "Apps and Features entry lacks:$missing"
+fi
+
+kill "$sim_pid" 2>/dev/null || true
+wait "$sim_pid" 2>/dev/null || true
+"$sim" --model KX3 --dir "$WINEPREFIX" --com 3 --baud 19200 --log "$tmp/radio-installed.log" \
+  >"$tmp/radiosim-installed.out" 2>&1 &
+sim_pid=$!
+pids+=("$sim_pid")
+wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3"
+logs=$tmp/installed
+mkdir "$logs"
+(
+  cd "$work"
+  set +e
+  timeout 300 wine "$installed/vorlin.exe" --first-start --speech-log "$logs/speech.log" \
+    >"$logs/stdout.txt" 2>"$logs/stderr.txt"
+  echo $? >"$logs/exit-code"
+) &
+pids+=($!)
+started=$SECONDS
+if wait_for 240 said "$logs/speech.log" connected; then
+  pass "the installed panel's first start connected after $((SECONDS - started)) s"
+else
+  fail "the installed panel never said \"connected\" ($(tr '\r\n' '  ' <"$logs/stderr.txt" | head -c 300))"
+fi
+if [ "$(head -2 "$work/vor-lin.cfg" 2>/dev/null | tr -d '\r' | tr '\n' ' ')" = "com=3 speed=19200 " ]; then
+  pass "Documents\\Vorlin\\vor-lin.cfg has the port and speed kestrava.exe found: com=3, speed=19200"
+else
+  fail "Documents\\Vorlin\\vor-lin.cfg: $(tr '\r\n' '  ' <"$work/vor-lin.cfg" 2>/dev/null)"
+fi
+window=
+wait_for 20 find_window || true
+if [ -n "$window" ]; then
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
+  xdotool key --delay 60 q
+fi
+if wait_for 60 test -s "$logs/exit-code" && [ "$(cat "$logs/exit-code")" = 0 ] && [ -s "$work/savmem.dat" ]; then
+  pass "Q ended the installed panel with exit code 0 and savmem.dat in Documents\\Vorlin"
+else
+  fail "the installed panel did not end with exit code 0 and savmem.dat ($(cat "$logs/exit-code" 2>/dev/null))"
+fi
+
+# kestrava.exe in the working folder, as its Start-menu entry starts it,
+# against a fresh simulator, over settings with another speed.
+kill "$sim_pid" 2>/dev/null || true
+wait "$sim_pid" 2>/dev/null || true
+"$sim" --model KX3 --dir "$WINEPREFIX" --com 3 --baud 19200 --log "$tmp/radio-installed-finder.log" \
+  >"$tmp/radiosim-installed-finder.out" 2>&1 &
+sim_pid=$!
+pids+=("$sim_pid")
+wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3"
+sed -i '2s/^speed=[0-9]*/speed=4800/' "$work/vor-lin.cfg"
+tail -n +3 "$work/vor-lin.cfg" >"$logs/kept-lines"
+started=$SECONDS
+if (cd "$work" && timeout 300 wine "$installed/kestrava.exe" --speech-log "$logs/kestrava.log" \
+    >"$logs/console.txt" 2>&1 </dev/null) &&
+  [ "$(head -2 "$work/vor-lin.cfg" | tr -d '\r' | tr '\n' ' ')" = "com=3 speed=19200 " ] &&
+  tail -n +3 "$work/vor-lin.cfg" | cmp -s - "$logs/kept-lines"; then
+  pass "the installed kestrava.exe rewrote Documents\\Vorlin\\vor-lin.cfg to speed=19200 after $((SECONDS - started)) s"
+else
+  fail "the installed kestrava.exe: $(tr '\r\n' '  ' <"$work/vor-lin.cfg" 2>/dev/null)"
+fi
+# Its prompts after the scan took their recordings' time: they were found in
+# Program Files\Vorlin\wave, the working folder having none.
+voice=$(python3 - "$logs/kestrava.log" "$installed/wave" <<'EOF'
+import os, sys, wave
+rows = [line.rstrip('\n').split('\t') for line in open(sys.argv[1])]
+names = [row[1] for row in rows]
+first, last = names.index('radiofound'), names.index('cfuep')
+took = int(rows[last][0]) - int(rows[first][0])
+length = 0
+for name in names[first:last]:
+    with wave.open(os.path.join(sys.argv[2], name + '.wav')) as w:
+        length += 1000 * w.getnframes() // w.getframerate()
+print(took, length)
+EOF
+) || voice="0 unknown"
+read -r took length <<<"$voice"
+if [ -d "$work/wave" ]; then
+  fail "the working folder has a wave folder of its own"
+elif [ "$length" != unknown ] && [ "$took" -ge $((length * 9 / 10)) ]; then
+  pass "kestrava.exe spoke with the installed voice: $length ms of recordings took $took ms"
+else
+  fail "kestrava.exe's prompts did not play the installed recordings ($length ms of recordings took $took ms)"
+fi
+
+# The silent uninstall: the uninstaller hands over to a copy of itself and
+# returns at once, so the test waits for what the copy does, the entry in
+# Apps and Features going last.
+cp "$work/vor-lin.cfg" "$logs/before-uninstall.cfg"
+uninstalled() {
+  [ ! -e "$installed" ] && [ ! -e "$menu" ] && ! wine reg query "$uninstall_key" >/dev/null 2>&1
+}
+uninstall_began=$SECONDS
+if timeout 60 wine "$installed/Uninstall.exe" /S >"$tmp/uninstall.txt" 2>&1 && wait_for 60 uninstalled; then
+  pass "the silent uninstall removed Program Files\\Vorlin, the Start-menu folder and the Apps and Features entry in $((SECONDS - uninstall_began)) s"
+else
+  fail "left after the uninstall: $(ls "$installed" 2>/dev/null | tr '\n' ' ') $(ls "$menu" 2>/dev/null | tr '\n' ' ')$(
+    wine reg query "$uninstall_key" >/dev/null 2>&1 && echo ' the registry entry') $(tr '\r\n' '  ' <"$tmp/uninstall.txt" | head -c 300)"
+fi
+if cmp -s "$work/vor-lin.cfg" "$logs/before-uninstall.cfg" && [ -s "$work/savmem.dat" ]; then
+  pass "the uninstall kept Documents\\Vorlin\\vor-lin.cfg and savmem.dat"
+else
+  fail "the uninstall did not keep the working folder: $(ls -A "$work" 2>&1 | tr '\n' ' ')"
+fi
+echo "   the installer part took $((SECONDS - install_began)) s"
 
 echo "-- own speech: NVDA's controller client (a stand-in) and SAPI's fall-back"
 if env -u WINEPREFIX bash tests/win32/own_speech_wine.sh "$exe" >"$tmp/own-speech.txt" 2>&1; then

@@ -218,6 +218,58 @@ void checkSound(Platform& p, const std::string& speechLog) {
     RemoveDirectoryA("wave");
 }
 
+// Prompts missing from the working folder's wave\ come, one by one, from
+// the voice installed beside the program; the operator's own recordings win.
+void checkInstalledVoice() {
+    CreateDirectoryA("wave", nullptr);
+    CreateDirectoryA("installed", nullptr);
+    CreateDirectoryA("installed\\wave", nullptr);
+    writeSilence("wave\\mine.wav", 100);
+    writeSilence("installed\\wave\\mine.wav", 100);
+    writeSilence("installed\\wave\\only.wav", 400);
+    struct Case {
+        const char* what;
+        const char* path;
+        const char* installed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the working folder's recording wins", "wave\\mine", "installed\\wave", "wave\\mine.wav"},
+        {"a prompt only installed plays from there", "wave\\only", "installed\\wave",
+         "installed\\wave\\only.wav"},
+        {"a name asked with .wav is found there too", "wave\\only.wav", "installed\\wave",
+         "installed\\wave\\only.wav"},
+        {"a prompt in neither folder keeps its own name", "wave\\none", "installed\\wave", "wave\\none.wav"},
+        {"without an installed voice the working folder only", "wave\\only", "", "wave\\only.wav"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = vorlin::win32::promptFile(c.path, c.installed);
+        check(got == c.expected, std::string("prompt file: ") + c.what + " (" + got + ")");
+    }
+    {
+        Win32Platform p(nullptr, "installed\\wave");
+        const auto start = Clock::now();
+        p.playWave("wave\\only", false);
+        const long took = msSince(start);
+        check(took >= 350 && took < 3000,
+              "playWave plays the installed recording (400 ms took " + std::to_string(took) + ")");
+    }
+    const std::string folder = vorlin::win32::installedVoiceFolder();
+    const std::string suffix = "\\wave";
+    const bool named = folder.size() > suffix.size() && folder.ends_with(suffix);
+    const DWORD self =
+        named ? GetFileAttributesA((folder.substr(0, folder.size() - 4) + "win32_platform_check.exe").c_str())
+              : INVALID_FILE_ATTRIBUTES;
+    check(named && self != INVALID_FILE_ATTRIBUTES,
+          "the installed voice is wave\\ beside the program: " + folder);
+    DeleteFileA("wave\\mine.wav");
+    DeleteFileA("installed\\wave\\mine.wav");
+    DeleteFileA("installed\\wave\\only.wav");
+    RemoveDirectoryA("installed\\wave");
+    RemoveDirectoryA("installed");
+    RemoveDirectoryA("wave");
+}
+
 // While a long foreground prompt plays, the window's queue is looked at
 // (Windows would otherwise call the window "Not Responding"), but no key is
 // handled: keys wait and come afterwards in the order they were pressed.
@@ -307,6 +359,19 @@ void checkWindow(Platform& p) {
                                                   {vorlin::kWmClose, 0}},
           "waitForEvents hands every queued key and close request to the handler, in order");
     check(IsWindow(window), "a close request leaves the window to the handler");
+
+    // The system turns a keypad key into a digit or a navigation key by
+    // NumLock before the window hears of it (VK_NUMPAD8 or VK_UP); the
+    // window hands on the code as it comes, the same with its key up.
+    got.clear();
+    std::vector<std::pair<int, int>> keypadExpected;
+    for (int key : {VK_NUMPAD8, VK_UP, VK_NUMPAD0, VK_INSERT, VK_DECIMAL, VK_DELETE, VK_NUMPAD5, VK_CLEAR}) {
+        PostMessageA(window, WM_KEYDOWN, key, 0);
+        PostMessageA(window, WM_KEYUP, key, 0);
+        keypadExpected.insert(keypadExpected.end(), {{vorlin::kWmKeyDown, key}, {vorlin::kWmKeyUp, key}});
+    }
+    p.waitForEvents();
+    check(got == keypadExpected, "keypad keys reach the handler as the system gives them, NumLock on or off");
 
     // A key held while another window takes the keyboard never gets its own
     // key up; losing the focus releases it, so the next key is not taken for
@@ -586,6 +651,7 @@ int main(int argc, char** argv) {
     checkFiles(*platform);
     checkDateTime(*platform);
     checkSound(*platform, speechLog);
+    checkInstalledVoice();
     checkConsole(*platform);
     checkWindow(*platform);
     if (serialPort > 0) {

@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 
 #include <memory>
+#include <utility>
 
 #include "platform/wave_duration.h"
 #include "platform/win32/own_outputs.h"
@@ -30,8 +31,66 @@ std::string promptNameOf(const std::string& path) {
     return path.substr(nameStart(path));
 }
 
-Win32Platform::Win32Platform(std::FILE* speechLog)
-    : speechLog_(speechLog), start_(std::chrono::steady_clock::now()) {}
+namespace {
+
+// The path in the ANSI code page that PlaySoundA and fopen take; empty when
+// a character of it has no place there.
+std::string ansiText(const std::wstring& wide) {
+    // A code page of UTF-8 holds every character, and refuses to be asked.
+    BOOL lossy = FALSE;
+    BOOL* lossyFlag = GetACP() == CP_UTF8 ? nullptr : &lossy;
+    const int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, lossyFlag);
+    if (size <= 1 || lossy) {
+        return {};
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text.data(), size, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(size - 1));
+    return text;
+}
+
+bool isFile(const std::string& name) {
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+std::string installedVoiceFolder() {
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return {};
+    }
+    std::wstring folder(self, length);
+    folder.erase(folder.find_last_of(L"\\/") + 1);
+    folder += L"wave";
+    std::string text = ansiText(folder);
+    if (text.empty()) {
+        // A user name in another script than the system's code page: the
+        // short name is plain ASCII where the volume keeps short names.
+        wchar_t shortName[MAX_PATH];
+        const DWORD shortLength = GetShortPathNameW(folder.c_str(), shortName, MAX_PATH);
+        if (shortLength > 0 && shortLength < MAX_PATH) {
+            text = ansiText(std::wstring(shortName, shortLength));
+        }
+    }
+    return text;
+}
+
+std::string promptFile(const std::string& path, const std::string& installedFolder) {
+    const std::string own = waveFileName(path);
+    if (installedFolder.empty() || isFile(own)) {
+        return own;
+    }
+    const std::string installed = installedFolder + "\\" + waveFileName(promptNameOf(path));
+    return isFile(installed) ? installed : own;
+}
+
+Win32Platform::Win32Platform(std::FILE* speechLog, std::string installedVoice)
+    : installedVoice_(std::move(installedVoice)),
+      speechLog_(speechLog),
+      start_(std::chrono::steady_clock::now()) {}
 
 Win32Platform::~Win32Platform() {
     closeWindow();
@@ -82,7 +141,7 @@ DWORD WINAPI playerThread(LPVOID file) {
 
 void Win32Platform::playWave(const std::string& path, bool background) {
     logPrompt(path, background);
-    const std::string file = waveFileName(path);
+    const std::string file = promptFile(path, installedVoice_);
     if (background) {
         PlaySoundA(file.c_str(), nullptr, SND_FILENAME | SND_NODEFAULT | SND_ASYNC);
         return;

@@ -32,12 +32,21 @@ std::string comDeviceName(int port);
 std::string waveFileName(const std::string& path);
 // The prompt name of a path as the program asked for it (folder removed).
 std::string promptNameOf(const std::string& path);
+// The voice installed with the program: wave\ beside the running program's
+// own file (in the ANSI code page, by its short name when the long one does
+// not fit it); empty when the program's file cannot be found.
+std::string installedVoiceFolder();
+// The file that plays for a prompt path ("wave\\point"): the recording in the
+// path's own folder, the working folder's wave\, so that an operator's own
+// recordings win; else, prompt by prompt, the one of that name in
+// installedFolder; else the path's own file name (which then plays nothing).
+std::string promptFile(const std::string& path, const std::string& installedFolder);
 // Playing time of a PCM WAV file in milliseconds; -1 when it is not one.
 using vorlin::waveDurationMs;
 
 class Win32Platform : public Platform {
 public:
-    explicit Win32Platform(std::FILE* speechLog);
+    explicit Win32Platform(std::FILE* speechLog, std::string installedVoice = installedVoiceFolder());
     ~Win32Platform() override;
 
     int comOpen(int port, int baudRate) override;
@@ -109,6 +118,9 @@ private:
     void losePort(int port);
     void applyFont();
     void logPrompt(const std::string& path, bool background);
+
+    // Where prompts missing from the working folder's wave\ are found.
+    std::string installedVoice_;
 
     // ---- Serial ports, one slot per number 1..256 (index 0 unused).
     std::array<ComPort, kMaxPorts + 1> ports_{};
