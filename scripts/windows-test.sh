@@ -390,15 +390,17 @@ echo "   vorlin.exe ran $((SECONDS - started)) s, $(wc -l <"$panel/speech.log") 
 
 # ---------------------------------------------------------------- 3. kestrava
 echo "-- 3. kestrava.exe finds the radio"
-# A fresh simulator: the old one's pseudo-terminal still holds answers to
-# polls that vorlin.exe sent just before it ended.
-kill "$sim_pid" 2>/dev/null || true
-wait "$sim_pid" 2>/dev/null || true
-"$sim" --model KX3 --dir "$WINEPREFIX" --com 3 --baud 38400 --log "$tmp/radio-finder.log" \
-  >"$tmp/radiosim-finder.out" 2>&1 &
-sim_pid=$!
-pids+=("$sim_pid")
-wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3"
+# restart_sim ARGS...: a fresh simulated KX3 on COM3 in place of the last
+# one, whose pseudo-terminal may still hold answers to earlier polls.
+restart_sim() {
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  "$sim" --model KX3 --dir "$WINEPREFIX" --com 3 "$@" >>"$tmp/radiosim.out" 2>&1 &
+  sim_pid=$!
+  pids+=("$sim_pid")
+  wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3"
+}
+restart_sim --baud 38400 --log "$tmp/radio-finder.log"
 finder=$tmp/finder
 mkdir "$finder"
 cp -r "$app/wave" "$finder/wave"
@@ -432,14 +434,6 @@ fi
 # q typed into kestrava's console (a terminal here) ends the scan silently.
 # The radio on COM3 stays silent now, so the scan is still running when q
 # comes: a radio that answers is found within a second, before q.
-restart_sim() {
-  kill "$sim_pid" 2>/dev/null || true
-  wait "$sim_pid" 2>/dev/null || true
-  "$sim" --model KX3 --dir "$WINEPREFIX" --com 3 "$@" >>"$tmp/radiosim-finder.out" 2>&1 &
-  sim_pid=$!
-  pids+=("$sim_pid")
-  wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3"
-}
 restart_sim --fault silent --log "$tmp/radio-quit.log"
 quit=$tmp/finder-quit
 mkdir "$quit"
@@ -465,44 +459,6 @@ if [ "$(cat "$quit/exit-code")" = "0" ]; then
   fi
 else
   fail "kestrava.exe did not end after q (exit code $(cat "$quit/exit-code"))"
-fi
-
-# ------------------------------------------------------ the first start
-# vorlin.exe --first-start (the Start-menu entry's way) in an empty working
-# folder: the sample vor-lin.cfg from beside the programs, kestrava.exe to
-# find the radio on COM3, then the panel, connected.
-echo "-- vorlin.exe --first-start in an empty folder"
-restart_sim --baud 38400 --log "$tmp/radio-first.log"
-first=$tmp/first-start
-mkdir "$first"
-(
-  cd "$first"
-  set +e
-  timeout 300 wine "$app/vorlin.exe" --first-start --speech-log speech.log >stdout.txt 2>stderr.txt
-  echo $? >exit-code
-) &
-pids+=($!)
-started=$SECONDS
-if wait_for 240 said "$first/speech.log" connected; then
-  pass "the first start connected after $((SECONDS - started)) s"
-else
-  fail "the first start never said \"connected\" ($(tr '\r\n' '  ' <"$first/stderr.txt" | head -c 300))"
-fi
-if [ "$(head -2 "$first/vor-lin.cfg" 2>/dev/null | tr -d '\r' | tr '\n' ' ')" = "com=3 speed=38400 " ]; then
-  pass "the sample vor-lin.cfg is in the working folder with the port kestrava.exe found"
-else
-  fail "the working folder's vor-lin.cfg: $(tr '\r\n' '  ' <"$first/vor-lin.cfg" 2>/dev/null)"
-fi
-window=
-wait_for 20 find_window || true
-if [ -n "$window" ]; then
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
-  xdotool key --delay 60 q
-fi
-if wait_for 60 test -s "$first/exit-code" && [ "$(cat "$first/exit-code")" = 0 ]; then
-  pass "Q ended the first-started panel with exit code 0"
-else
-  fail "the first-started panel did not end with exit code 0 ($(cat "$first/exit-code" 2>/dev/null))"
 fi
 
 # ------------------------------------------------------ 4. the installer
@@ -603,13 +559,7 @@ else
   fail "Apps and Features entry lacks:$missing"
 fi
 
-kill "$sim_pid" 2>/dev/null || true
-wait "$sim_pid" 2>/dev/null || true
-"$sim" --model KX3 --dir "$WINEPREFIX" --com 3 --baud 19200 --log "$tmp/radio-installed.log" \
-  >"$tmp/radiosim-installed.out" 2>&1 &
-sim_pid=$!
-pids+=("$sim_pid")
-wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3"
+restart_sim --baud 19200 --log "$tmp/radio-installed.log"
 logs=$tmp/installed
 mkdir "$logs"
 (
@@ -645,13 +595,7 @@ fi
 
 # kestrava.exe in the working folder, as its Start-menu entry starts it,
 # against a fresh simulator, over settings with another speed.
-kill "$sim_pid" 2>/dev/null || true
-wait "$sim_pid" 2>/dev/null || true
-"$sim" --model KX3 --dir "$WINEPREFIX" --com 3 --baud 19200 --log "$tmp/radio-installed-finder.log" \
-  >"$tmp/radiosim-installed-finder.out" 2>&1 &
-sim_pid=$!
-pids+=("$sim_pid")
-wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3"
+restart_sim --baud 19200 --log "$tmp/radio-installed-finder.log"
 sed -i '2s/^speed=[0-9]*/speed=4800/' "$work/vor-lin.cfg"
 tail -n +3 "$work/vor-lin.cfg" >"$logs/kept-lines"
 started=$SECONDS

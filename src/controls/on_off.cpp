@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "core/answers.h"
 #include "display/status_window.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"

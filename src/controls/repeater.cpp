@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/answers.h"
 #include "link/cat.h"
 #include "link/radio_commands.h"
 #include "link/radio_models.h"

@@ -216,7 +216,7 @@ bool meterKey(PanelState& s) {
             // radio whose firmware has no "SW" (it answers "?").
             if (const auto swr = askRadio(s, radio::kSwrQuery, 3)) {
                 s.swrText = *swr;
-            } else if (s.replyText.str().find("?;") != std::string::npos) {
+            } else if (lastFrame(s.replyText.view(), "?")) {
                 s.swrUnknown = 1;
             }
         }

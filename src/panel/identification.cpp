@@ -1,11 +1,9 @@
 #include "panel/identification.h"
 
-#include <optional>
 #include <string>
 
 #include "controls/on_off.h"
 #include "controls/repeater.h"
-#include "controls/steps.h"
 #include "core/answers.h"
 #include "core/frequency_text.h"
 #include "display/status_window.h"

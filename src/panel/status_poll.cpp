@@ -82,7 +82,7 @@ void takePollReply(PanelState& s) {
     if (!answer) {
         // A radio whose firmware predates "SW" refuses it: it has no SWR
         // reading to give, and is not asked again.
-        if (s.pollQuery == "SW" && bytes.find("?;") != std::string::npos) {
+        if (s.pollQuery == "SW" && lastFrame(bytes, "?")) {
             s.swrUnknown = 1;
         }
         return;

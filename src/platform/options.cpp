@@ -128,4 +128,25 @@ std::string Platform::fullPathOf(const std::string& name) {
     return error ? name : path.string();
 }
 
+bool putSampleConfiguration(const std::filesystem::path& sample) {
+    namespace fs = std::filesystem;
+    constexpr const char* kConfigurationFile = "vor-lin.cfg";
+    std::error_code error;
+    if (fs::exists(kConfigurationFile, error)) {
+        return false;
+    }
+    if (sample.empty()) {
+        std::fprintf(stderr,
+                     "vorlin: cannot find the program's own folder, and with it the sample configuration\n");
+        return false;
+    }
+    fs::copy_file(sample, kConfigurationFile, error);
+    if (error) {
+        std::fprintf(stderr, "vorlin: cannot put the sample configuration %s into the working folder: %s\n",
+                     sample.string().c_str(), error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace vorlin

@@ -3,6 +3,7 @@
 // WAV playback, one window with text, a timer and key events, text files,
 // the local date and time, and (for the port finder) a console. Backends:
 // posix/ (termios, SDL2), win32/ (Win32 API), and a fake one for tests.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -173,6 +174,11 @@ std::string platformOptionsHelp();
 // into it. Nothing happens when the file is there. Problems are reported on
 // standard error, and the panel then starts as it would without the option.
 void setUpFirstStart(const PlatformOptions& options);
+// The part of it both backends share: when the working folder holds no
+// vor-lin.cfg, copies sample (the installed one, found from the program's
+// folder; empty when that folder is unknown) into it. Returns whether it did,
+// that is whether the port finder is to run; says why not on standard error.
+bool putSampleConfiguration(const std::filesystem::path& sample);
 
 // Made by the backend chosen at build time (posix or win32).
 std::unique_ptr<Platform> createPlatform(const PlatformOptions& options);

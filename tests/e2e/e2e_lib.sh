@@ -230,6 +230,17 @@ wait_spoken() {
     done
 }
 
+# step LAST-PROMPT KEY...: presses the keys and waits until LAST-PROMPT has
+# been spoken since the mark (mark is set first).
+step() {
+    local last=$1
+    shift
+    mark
+    press "$@"
+    wait_spoken "$last" 15 "keys $*: \"$last\" was not spoken"
+    sleep 0.3
+}
+
 # in_order WHAT ITEM... <LINES: each ITEM must be a whole line, in this order
 # (other lines may come between).
 in_order() {

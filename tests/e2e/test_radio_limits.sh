@@ -44,17 +44,6 @@ wait_connected
 spoken | lacks "start" nc
 sim_commands | lacks "start" "AG025;"
 
-# step LAST-PROMPT KEY...: presses the keys and waits until LAST-PROMPT has
-# been spoken since the mark.
-step() {
-    local last=$1
-    shift
-    mark
-    press "$@"
-    wait_spoken "$last" 15 "keys $*: \"$last\" was not spoken"
-    sleep 0.3
-}
-
 if [ "$FIRMWARE" = new ]; then
     # ---- Power: what is spoken is what the radio took of the configured
     # 20 W; Up says "max" at the radio's 12 W top on 40 m.

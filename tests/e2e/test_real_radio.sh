@@ -37,16 +37,6 @@ wait_connected
 journal_since_mark() {
     tail -n +"$((SIM_MARK + 1))" "$WORK/sim.log" | grep '^# carrier' || true
 }
-# step LAST-PROMPT KEY...: presses the keys and waits until LAST-PROMPT has
-# been spoken since the mark.
-step() {
-    local last=$1
-    shift
-    mark
-    press "$@"
-    wait_spoken "$last" 15 "keys $*: \"$last\" was not spoken"
-    sleep 0.3
-}
 
 # ---- T
 if [ "$TUNER" = atu ]; then

@@ -58,6 +58,17 @@ Lines memoryFile(char bandCharacter, int band = 0, const std::string& record = "
     return lines;
 }
 
+// The identification alone, as start-up runs it, against radio on the fake's
+// radio port, with the configured power given.
+void identifyOn(FakePlatform& f, ScriptedRadio& radio, PanelState& st, int power = 5) {
+    f.port(kRadio);
+    radio.attach(f, kRadio);
+    st.radioPort = kRadio;
+    st.baudRate = 38400;
+    st.powerLevel = power;
+    identifyRadio(st);
+}
+
 struct StartUp : ::testing::Test {
     FakePlatform fake;
     ScriptedRadio radio = ScriptedRadio::k3();
@@ -344,13 +355,8 @@ TEST_F(StartUp, TheK3sIfBlankerLevelIsKeptByLevelChanges) {
     FakePlatform f;
     ScriptedRadio k3 = ScriptedRadio::k3();
     k3.answers["NL;"] = "NL0712;";
-    f.port(kRadio);
-    k3.attach(f, kRadio);
     PanelState st{f};
-    st.radioPort = kRadio;
-    st.baudRate = 38400;
-    st.powerLevel = 5;
-    identifyRadio(st);
+    identifyOn(f, k3, st);
     st.connected = 1;
     for (int key : {vk::kF3, vk::kL, vk::kUp}) {
         handleMainWindowMessage(st, kWmKeyDown, key);
@@ -391,13 +397,8 @@ TEST_F(StartUp, RadioReadOutSetsThePanelState) {
         for (const auto& [command, answer] : r.answers) {
             k3.answers[command] = answer;
         }
-        f.port(kRadio);
-        k3.attach(f, kRadio);
         PanelState st{f};
-        st.radioPort = kRadio;
-        st.baudRate = 38400;
-        st.powerLevel = 5;
-        identifyRadio(st);
+        identifyOn(f, k3, st);
         EXPECT_EQ(st.startState, 0);
         EXPECT_EQ(st.notchOn, r.expected.notchOn);
         EXPECT_EQ(st.nrOn, r.expected.nrOn);
@@ -514,13 +515,8 @@ TEST_F(StartUp, ReadOutTakesWhatTheRadioReports) {
     k3.answers["RG;"] = "RG190;";
     k3.powerTop = 12;
     k3.queued["AG;"] = {"", "", "AG120;"};
-    f.port(kRadio);
-    k3.attach(f, kRadio);
     PanelState st{f};
-    st.radioPort = kRadio;
-    st.baudRate = 38400;
-    st.powerLevel = 20;
-    identifyRadio(st);
+    identifyOn(f, k3, st, 20);
     EXPECT_EQ(st.amplifierFitted, 1);
     EXPECT_EQ(st.rfGain, 190);
     EXPECT_EQ(st.powerLevel, 12);

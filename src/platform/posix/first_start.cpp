@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/platform.h"
@@ -24,8 +22,6 @@ extern char** environ;
 namespace vorlin {
 
 namespace {
-
-constexpr const char* kConfigurationFile = "vor-lin.cfg";
 
 // Runs program with args and waits for it to end; false when it could not
 // be started. The port finder ends by itself once it has tried every port.
@@ -52,25 +48,10 @@ bool runAndWait(const std::string& program, const std::vector<std::string>& args
 }  // namespace
 
 void setUpFirstStart(const PlatformOptions& options) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::exists(kConfigurationFile, error)) {
-        return;
-    }
     const std::string folder = posix::programFolder();
-    if (folder.empty()) {
-        std::fprintf(stderr,
-                     "vorlin: cannot find the program's own folder, and with it the sample configuration\n");
-        return;
+    if (putSampleConfiguration(folder.empty() ? folder : folder + "/" + VORLIN_SAMPLE_FROM_BINDIR)) {
+        runAndWait(folder + "/kestrava", outputOptionsOf(options));
     }
-    const fs::path sample = fs::path(folder) / VORLIN_SAMPLE_FROM_BINDIR;
-    fs::copy_file(sample, kConfigurationFile, error);
-    if (error) {
-        std::fprintf(stderr, "vorlin: cannot put the sample configuration %s into %s: %s\n", sample.c_str(),
-                     fs::absolute(kConfigurationFile, error).c_str(), error.message().c_str());
-        return;
-    }
-    runAndWait(folder + "/kestrava", outputOptionsOf(options));
 }
 
 }  // namespace vorlin

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/platform.h"
@@ -14,8 +13,6 @@
 namespace vorlin {
 
 namespace {
-
-constexpr const wchar_t* kConfigurationFile = L"vor-lin.cfg";
 
 std::wstring programFolder() {
     wchar_t path[MAX_PATH];
@@ -54,21 +51,9 @@ std::wstring quoted(const std::wstring& arg) {
 
 void setUpFirstStart(const PlatformOptions& options) {
     namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::exists(kConfigurationFile, error)) {
-        return;
-    }
     const std::wstring folder = programFolder();
-    if (folder.empty()) {
-        std::fprintf(stderr,
-                     "vorlin: cannot find the program's own folder, and with it the sample configuration\n");
-        return;
-    }
-    const fs::path sample = fs::path(folder) / kConfigurationFile;
-    fs::copy_file(sample, kConfigurationFile, error);
-    if (error) {
-        std::fprintf(stderr, "vorlin: cannot put the sample configuration %s into the working folder: %s\n",
-                     sample.string().c_str(), error.message().c_str());
+    // The sample is the vor-lin.cfg installed beside the programs.
+    if (!putSampleConfiguration(folder.empty() ? fs::path() : fs::path(folder) / L"vor-lin.cfg")) {
         return;
     }
     const std::wstring finder = folder + L"\\kestrava.exe";
