@@ -77,7 +77,11 @@ Uint8* loadWave(const std::string& file, SDL_AudioSpec& audio, Uint32& length) {
         }
     }
     std::fclose(f);
-    if (bytes.empty()) {
+    // Only the standard form, "RIFF", its size and "WAVE", whose chunks begin
+    // at byte 12 as the walk below takes them. SDL also reads a file that
+    // begins with "WAVE" alone, whose chunks the walk would not see.
+    if (bytes.empty() || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
         return nullptr;
     }
     const auto le32 = [&bytes](std::size_t at) {
