@@ -1,13 +1,22 @@
 // Measures what the operator would feel: the processor time an idle panel
 // takes with its 50 ms timer running, and the gap between two prompts.
 // Usage: measure_posix_backend [seconds]   (needs a display, e.g. Xvfb)
+//
+// measure_posix_backend --first-buffer ROUNDS: opens the audio device for a
+// prompt ROUNDS times and prints how long each device took, from the prompt
+// queued, to ask for its first buffer, and how many were given up as not
+// started (kDeviceStartMs). No display needed.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/prompt_sound.h"
 #include "scratch_dir.h"
 #include "wav_file.h"
 
@@ -22,7 +31,40 @@ double cpuSeconds() {
 
 }  // namespace
 
+int firstBuffers(int rounds) {
+    vorlin::posix::testing::ScratchDir dir;
+    vorlin::posix::testing::writeWav("wave/one.wav", 100, 22050);
+    std::vector<long long> times;
+    int replaced = 0;
+    int without = 0;
+    for (int i = 0; i < rounds; ++i) {
+        vorlin::posix::PromptSound sound("");
+        sound.play("wave\\one", false);
+        if (!sound.deviceOpen() && !sound.lastRestarted()) {
+            ++without;
+        } else if (sound.lastRestarted()) {
+            ++replaced;
+        } else {
+            times.push_back(sound.lastFirstBuffer().count());
+        }
+    }
+    std::sort(times.begin(), times.end());
+    const auto at = [&times](double q) {
+        return times.empty() ? -1LL
+                             : times[std::min(times.size() - 1, static_cast<std::size_t>(q * times.size()))];
+    };
+    std::printf(
+        "first buffer of %d devices (us): min %lld, median %lld, 90%% %lld, max %lld; "
+        "given up as not started %d (limit %d ms), no device %d\n",
+        rounds, at(0), at(0.5), at(0.9), times.empty() ? -1LL : times.back(), replaced,
+        vorlin::posix::PromptSound::kDeviceStartMs, without);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--first-buffer") == 0) {
+        return firstBuffers(std::atoi(argv[2]));
+    }
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     vorlin::posix::testing::ScratchDir dir;
     vorlin::posix::testing::writeWav("wave/one.wav", 200, 22050);

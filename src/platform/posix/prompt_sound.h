@@ -8,14 +8,19 @@
 // last buffer of the one before is still to be taken, so a phrase plays
 // without a gap. Without an audio device a prompt still takes its
 // recording's time.
+//
+// A sound server that stops answering never holds the program: the device
+// is opened, closed and listed on a thread of its own (see the top of
+// prompt_sound.cpp), the program waits for it only a bounded time, and a
+// device that stops asking for buffers is left to that thread to close.
+// Meanwhile the prompts take their time silently, and the voice comes back
+// once the server answers again.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,27 @@ class PromptSound {
 public:
     // Quiet time after which the audio device is closed.
     static constexpr int kReleaseAfterMs = 2000;
+    // The longest a prompt waits for the audio device to open; an open that
+    // takes longer goes on, and its device plays from the next prompt on.
+    static constexpr int kOpenWaitMs = 1000;
+    // A device that has asked for no buffer this long while a prompt waits
+    // to play has stalled: it is given up and the prompt ends silently.
+    static constexpr int kStallMs = 1000;
+    // The same for a device that has asked for fewer than three buffers: a
+    // sound server whose output had been idle may leave the time of its
+    // output's longest block between the first two requests (2 s for
+    // PulseAudio's null sink; up to 1.5 s was measured).
+    static constexpr int kStartStallMs = 2000;
+    // After a device that failed to open or stalled, the next one is opened
+    // no sooner than this; the wait doubles with each failure up to
+    // kLongestRetryMs.
+    static constexpr int kFirstRetryMs = 1000;
+    static constexpr int kLongestRetryMs = 8000;
+    // At the end, the longest the program waits for the device thread to
+    // close the device; a device whose server does not answer is left open.
+    static constexpr int kEndWaitMs = 300;
+    // The longest the list of audio devices is waited for.
+    static constexpr int kListWaitMs = 5000;
 
     // speechLogPath empty: no speech log. deviceName empty: the system's
     // default audio device. Check logOk() after construction.
@@ -66,10 +92,23 @@ public:
     // the time from the call to play to the first sample handed to the
     // device, when the device was opened for this prompt (negative otherwise).
     std::chrono::microseconds lastStartLatency() const { return lastStartLatency_; }
+    // Of the last prompt that opened a device: from its queueing to the
+    // device's first request for a buffer (negative when it asked for none
+    // within kDeviceStartMs), and whether the device was given up as not
+    // started and the prompt sent to a second one.
+    std::chrono::microseconds lastFirstBuffer() const { return lastFirstBuffer_; }
+    bool lastRestarted() const { return restarted_; }
     // Whether the sound system could be started at all, and whether the
     // audio device is open now.
     bool hasDevice() const { return audioUp_ && !deviceFailed_; }
     bool deviceOpen() const { return device_ != 0; }
+    // How long a freshly opened device is waited for to ask for its first
+    // buffer before it is given up and another one opened (restartDevice).
+    // A normal start asked within 18 ms in every round measured (PulseAudio,
+    // SDL's dummy and disk drivers, also under ThreadSanitizer on a loaded
+    // machine); a device that has not asked by 200 ms asks only when its
+    // server next wakes, a second or more later.
+    static constexpr int kDeviceStartMs = 200;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -79,25 +118,12 @@ private:
         std::uint32_t durationMs = 0;
         std::uint64_t format = 0;  // the device format the bytes are in, 0 without a device
     };
-    // A prompt in the device's queue; its clip stays in clips_ while queued.
-    struct Queued {
-        const Clip* clip = nullptr;
-        std::size_t offset = 0;
-        std::uint64_t id = 0;
-        bool background = false;
-    };
-
-    // What an open device's thread is handed with each buffer it asks for.
-    // A device given up on (see restartDevice) is no longer live: until it is
-    // closed it is handed silence, never the queue.
-    struct DeviceLink {
-        PromptSound* owner = nullptr;
-        bool live = true;  // guarded by mutex_
-    };
-    struct OpenDevice {
-        std::uint32_t id = 0;
-        std::unique_ptr<DeviceLink> link;
-    };
+    // What the audio threads share with the program (see prompt_sound.cpp).
+    struct Playback;
+    struct DeviceLink;
+    // The device thread's queue of calls, and what a device open returns.
+    struct DeviceJobs;
+    struct Opening;
 
     std::string logPath_;
     std::FILE* log_ = nullptr;
@@ -105,16 +131,20 @@ private:
     std::string logError_;
     std::string deviceName_;
     Clock::time_point start_;
-    bool audioTried_ = false;
     bool audioUp_ = false;
     bool deviceFailed_ = false;
+    // The device in use and its link; a device given up on is handed to the
+    // device thread to close.
     std::uint32_t device_ = 0;
-    std::unique_ptr<DeviceLink> deviceLink_;
-    std::vector<OpenDevice> givenUp_;  // closed with the device
+    std::shared_ptr<DeviceLink> deviceLink_;
+    // A device open that the program stopped waiting for (kOpenWaitMs).
+    std::shared_ptr<Opening> opening_;
+    // No device is opened before this, after one failed or stalled.
+    Clock::time_point retryAt_{};
+    int retryMs_ = kFirstRetryMs;
     int deviceFormat_ = 0;
     int deviceChannels_ = 0;
     int deviceRate_ = 0;
-    std::uint8_t deviceSilence_ = 0;
     std::uint32_t deviceBytesPerSecond_ = 0;
     std::uint32_t deviceBufferBytes_ = 0;
     std::map<std::string, Clip> clips_;  // by resolved file
@@ -123,40 +153,44 @@ private:
     std::chrono::microseconds lastGap_{-1};
     std::chrono::microseconds lastSoundGap_{-1};
     std::chrono::microseconds lastStartLatency_{-1};
+    std::chrono::microseconds lastFirstBuffer_{-1};
     bool restarted_ = false;  // the last prompt went to a second device
 
-    // Shared with the audio thread.
-    std::mutex mutex_;
-    std::condition_variable taken_;
-    // Signalled when a prompt is queued: the first buffer after the device
-    // opens waits for it.
-    std::condition_variable queued_;
-    std::deque<Queued> queue_;
-    Clock::time_point emptiedAt_{};
-    bool gapOpen_ = false;           // the queue ran empty after a prompt
-    std::uint64_t silentBytes_ = 0;  // silence played since then
-    std::uint64_t startedId_ = 0;    // the last prompt the device began to take
-    Clock::time_point startedAt_{};
-    bool firstSinceOpen_ = true;
-    bool deviceAsked_ = false;                    // the device has asked for a buffer since it opened
-    std::int64_t startedAfterSilenceBytes_ = -1;  // -1: the first prompt since the device opened
+    std::shared_ptr<Playback> playback_;
+    std::shared_ptr<DeviceJobs> jobs_;  // once a call was made
 
-    bool startAudio();
-    bool openDevice();
-    // True once the device opened for a prompt has asked for its first
-    // buffer (waiting at most kDeviceStartMs).
-    bool deviceStarted();
-    // Gives up on a device that did not start and opens another one (or
-    // keeps the first when none opens). The prompt's clip for the device now
-    // in use, or null; the prompt is then to be queued again.
-    const Clip* restartDevice(const std::string& file, const Clip* clip);
-    void closeDevice();
+    // The device thread's loop, and SDL's call for a device's next buffer.
+    static void runCalls(const std::shared_ptr<DeviceJobs>& jobs);
     static void fill(void* link, std::uint8_t* stream, int length);
-    void fill(const DeviceLink& link, std::uint8_t* stream, std::size_t length);
+    // Hands a call to the device thread, starting it on first use.
+    void post(std::function<void(DeviceJobs&)> call);
+    // Whether the device thread has been caught in one call longer than
+    // kOpenWaitMs: waiting on a sound server that does not answer.
+    bool deviceThreadStuck();
+    // Asks the device thread to open a device and waits for it at most
+    // waitMs. True when a device is now in use.
+    bool openDevice(int waitMs);
+    // Takes up a device whose open finished on the device thread; true when
+    // it is now the device in use.
+    bool takeUpOpened();
+    // True once the device opened for a prompt has asked for its first
+    // buffer (waiting at most kDeviceStartMs); otherwise the device is given
+    // up in the same step, before it can take the prompt.
+    bool deviceStarted(Clock::time_point queuedAt);
+    // Opens a second device for a prompt the first one did not start (or
+    // keeps the first when none opens in time). The prompt's clip for the
+    // device now in use, or null; the prompt is then to be queued again.
+    const Clip* restartDevice(const std::string& file, const Clip* clip);
+    // Hands the device in use to the device thread to close.
+    void closeDevice();
+    // A device that failed or stalled: no other is opened for a while.
+    void noteFailure();
     void endBackgroundPrompt();
     void writeLog(const std::string& path, bool background);
     const Clip* clipFor(const std::string& file);
-    void waitUntilTaken(std::uint64_t id, std::uint32_t durationMs, Clock::time_point asked, bool opened,
+    // Waits until the device holds the prompt's last buffer; false when the
+    // device stalled, which is then given up.
+    bool waitUntilTaken(std::uint64_t id, std::uint32_t durationMs, Clock::time_point asked, bool opened,
                         const std::string& path);
 };
 
