@@ -11,6 +11,11 @@
 #     of: vorlin without a sound server; vorlin with PulseAudio and the
 #     pulseaudio process; rigctld -m 2045 with cache off and a client asking
 #     for the frequency 20 times a second (the panel's poll rate);
+#   - the floor: tools/radiosim/poll_floor, a bare C++ loop doing the same
+#     50 ms poll on its own simulated radio's pty (sleep to the next tick,
+#     write "FA;", read the answer), measured in the same N seconds, and the
+#     panel's idle cost as a multiple of it: how close the panel is to the
+#     least a 50 ms poll can cost on this machine;
 #   - system calls per 50 ms poll tick (strace -f -c);
 #   - key press to the first CAT byte at the radio (Right and Left, which send
 #     a frequency step before anything is said; F1 speaks before it sends);
@@ -41,7 +46,8 @@ build=$(cd "$build" && pwd)
 
 VORLIN=$build/vorlin
 RADIOSIM=$build/tools/radiosim/radiosim
-for f in "$VORLIN" "$RADIOSIM" "$build/wave/preamp.wav"; do
+FLOOR=$build/tools/radiosim/poll_floor
+for f in "$VORLIN" "$RADIOSIM" "$FLOOR" "$build/wave/preamp.wav"; do
     [ -e "$f" ] || { echo "bench: missing $f (build first: see README)" >&2; exit 1; }
 done
 for tool in Xvfb xdotool python3 rigctld strace; do
@@ -119,12 +125,13 @@ start_vorlin() {  # DIR ENV...
     wait_file "$dir/speech.log" $'\tconnected$' 30
 }
 
-A=$WORK/silent B=$WORK/pulse-panel R=$WORK/rigctld
+A=$WORK/silent B=$WORK/pulse-panel R=$WORK/rigctld F=$WORK/floor
 make_folder "$A"
 make_folder "$B"
-mkdir -p "$R"
+mkdir -p "$R" "$F"
 start_sim "$A"
 start_sim "$R"
+start_sim "$F"
 
 # python helpers: processor time, the rigctld client, key presses
 cat >"$WORK/bench.py" <<'EOF'
@@ -234,7 +241,12 @@ python3 "$WORK/bench.py" client "$port" $((seconds + 10)) &
 CLIENT=$!
 started $CLIENT
 sleep 2
+# The floor loop runs the same seconds; it reports its own processor time.
+"$FLOOR" "$F/dosdevices/com1" "$seconds" >"$WORK/floor.txt" 2>&1 &
+FLOOR_PID=$!
+started $FLOOR_PID
 py measure "$seconds" "$VORLIN_A" "$RIGCTLD" "$CLIENT" >"$WORK/idle1.txt"
+wait "$FLOOR_PID" || { echo "bench: poll_floor failed: $(cat "$WORK/floor.txt")" >&2; exit 1; }
 
 strace_per_tick() {  # PID
     local out=$WORK/strace.$1
@@ -285,12 +297,16 @@ row() {
 read -r _ cpu_a rss_a < <(sed -n 1p "$WORK/idle1.txt")
 read -r _ cpu_r rss_r < <(sed -n 2p "$WORK/idle1.txt")
 read -r _ cpu_c rss_c < <(sed -n 3p "$WORK/idle1.txt")
+read -r floor_ticks floor_answered floor_cpu <"$WORK/floor.txt"
+cpu_f=$(awk -v c="$floor_cpu" -v s="$seconds" 'BEGIN { printf "%.3f", 100 * c / s }')
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 echo
 echo "Vorlin benchmark: $(nproc) cores, idle over ${seconds} s, KX3 simulator polled 20 times a second"
 printf -- '-%.0s' {1..90}
 echo
 row "idle: vorlin, no sound server (% of a core, RSS)" "$(printf '%.2f %%  %.1f MB  (%s x rigctld)' "$cpu_a" "$rss_a" "$(ratio "$cpu_a" "$cpu_r")")"
+row "floor: bare C++ 50 ms poll on a pty (tools/radiosim/poll_floor)" "$(printf '%s %%  (%s of %s polls answered)' "$cpu_f" "$floor_answered" "$floor_ticks")"
+row "  vorlin's idle cost as a multiple of the floor" "$(ratio "$cpu_a" "$cpu_f") x"
 if [ -n "$PULSE_PID" ]; then
     read -r _ cpu_b rss_b < <(sed -n 1p "$WORK/idle2.txt")
     read -r _ cpu_p rss_p < <(sed -n 2p "$WORK/idle2.txt")

@@ -66,6 +66,7 @@ public:
     int comRead(int port, std::string& buffer, int maximum) override;
     void comWrite(int port, std::string_view bytes) override { inner_.comWrite(port, bytes); }
     void comClose(int port) override { inner_.comClose(port); }
+    int catLinkPort() override { return inner_.catLinkPort(); }
 
     void playWave(const std::string& path, bool background) override;
 

@@ -12,6 +12,7 @@
 #include "link/debug_log.h"
 #include "panel/pass_through.h"
 #include "panel/status_poll.h"
+#include "platform/spoken_platform.h"
 
 namespace vorlin {
 namespace {
@@ -323,6 +324,39 @@ TEST_F(PassThrough, StrayBytesAreNotForwardedAsTheAnswer) {
     clientSends("ID;");
     relayPassThrough(s);
     EXPECT_EQ(toClient(), (Lines{"ID017;"}));
+}
+
+// The pair the platform makes for --cat-link, on port 2; line 7 of the
+// configuration names no port.
+struct FakeWithCatLink : FakePlatform {
+    int catLinkPort() override { return kClient; }
+};
+
+// The operator speaks through speech-dispatcher (or reads braille) and a CAT
+// program works the radio through --cat-link: the platform around the
+// backend still gives the pair to the pass-through.
+TEST(PassThroughWithOwnSpeech, TheCatLinkPairCarriesTheCatProgramsCommands) {
+    FakeWithCatLink fake;
+    fake.port(kRadio);
+    fake.port(kClient);
+    SpokenPlatformSettings settings;
+    settings.pause = [](int) {};
+    settings.warn = [](const std::string&) {};
+    SpokenPlatform spoken(fake, nullptr, nullptr, std::move(settings));
+    PanelState s{spoken};
+    s.radioPort = kRadio;
+    s.baudRate = 38400;
+    s.connected = 1;
+    fake.comOpen(kRadio, 38400);
+    ScriptedRadio radio = ScriptedRadio::k3();
+    radio.answers["ID;"] = "ID017;";
+    radio.attach(fake, kRadio);
+
+    openPassThrough(s);
+    fake.radioSends(kClient, "ID;");
+    relayPassThrough(s);
+    EXPECT_EQ(fake.written(kRadio), (Lines{"ID;"}));
+    EXPECT_EQ(fake.written(kClient), (Lines{"ID017;"}));
 }
 
 }  // namespace

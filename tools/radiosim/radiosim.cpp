@@ -62,7 +62,8 @@ const char* kUsage =
     "                         sent at any other rate are ignored (default: any rate)\n"
     "  --log FILE             write every command received, one a line (\";\" included);\n"
     "                         lines starting with \"#\" are notes (ignored bytes,\n"
-    "                         faults, band changes, the transmit journal below)\n"
+    "                         faults, band changes, the transmit journal below,\n"
+    "                         bytes still without their \";\" a second on)\n"
     "  --log-times            begin every log line with the time it was received:\n"
     "                         seconds of CLOCK_MONOTONIC with microseconds and a tab\n"
     "  --relay-com N          also make a null-modem cable for the pass-through port:\n"
@@ -79,9 +80,16 @@ const char* kUsage =
     "                           garbage  answer with line noise instead of the answer\n"
     "                           noise    send line noise before every answer\n"
     "                           split    send every answer in two parts, --delay-ms apart\n"
+    "                           cut      send only the first half of every answer (no \";\")\n"
     "                           hangup   after --hangup-after commands, drop the line\n"
     "                                    (the port hangs up) and end\n"
     "  --delay-ms N           delay for slow and split (default 300 and 30)\n"
+    "  --fault-file FILE      faults that change while the radio runs: FILE holds\n"
+    "                         fault words (silent slow garbage noise split cut,\n"
+    "                         delay-ms=N), read again whenever it changes, in place\n"
+    "                         of --fault and --delay-ms; a missing or empty file is\n"
+    "                         a healthy line, a file with an unknown word is noted\n"
+    "                         in the log and leaves the faults as they were\n"
     "  --hangup-after N       commands before the hang-up (default 20)\n"
     "  --unplug-after N       after N commands, unplug the radio as a USB cable is\n"
     "                         pulled: its pseudo-terminal closes (the port hangs up)\n"
@@ -199,8 +207,9 @@ struct Options {
     long freq = 14074000;
     int sMeter = 5;
     int swr = 13;
-    bool silent = false, slow = false, garbage = false, noise = false, split = false, hangup = false;
-    int delayMs = -1;
+    radiosim::LineFaults faults;  // --fault and --delay-ms
+    bool hangup = false;
+    std::string faultFile;
     int hangupAfter = 20;
     int unplugAfter = 0;
     int unplugMs = 3000;
@@ -215,6 +224,24 @@ struct Options {
     bool cwt = false;
     int switchMs = 0;
 };
+
+// The faults as the words a fault file holds.
+std::string faultWords(const radiosim::LineFaults& f) {
+    std::string words;
+    const std::pair<bool, const char*> named[] = {{f.silent, "silent"},   {f.slow, "slow"},
+                                                  {f.garbage, "garbage"}, {f.noise, "noise"},
+                                                  {f.split, "split"},     {f.cut, "cut"}};
+    for (const auto& [on, name] : named) {
+        if (on) {
+            words += words.empty() ? "" : " ";
+            words += name;
+        }
+    }
+    if (f.delayMs >= 0) {
+        words += (words.empty() ? "delay-ms=" : " delay-ms=") + std::to_string(f.delayMs);
+    }
+    return words;
+}
 
 [[noreturn]] void usageError(const std::string& message) {
     std::fprintf(stderr, "radiosim: %s\n(radiosim --help lists the options)\n", message.c_str());
@@ -300,7 +327,7 @@ Options parseOptions(int argc, char** argv) {
         } else if (arg == "--swr") {
             o.swr = static_cast<int>(numberArgument(arg, v));
         } else if (arg == "--delay-ms") {
-            o.delayMs = static_cast<int>(numberArgument(arg, v));
+            o.faults.delayMs = static_cast<int>(numberArgument(arg, v));
         } else if (arg == "--hangup-after") {
             o.hangupAfter = static_cast<int>(numberArgument(arg, v));
         } else if (arg == "--unplug-after") {
@@ -329,21 +356,16 @@ Options parseOptions(int argc, char** argv) {
         } else if (arg == "--switch-ms") {
             o.switchMs = static_cast<int>(numberArgument(arg, v));
         } else if (arg == "--fault") {
-            if (value == "silent") {
-                o.silent = true;
-            } else if (value == "slow") {
-                o.slow = true;
-            } else if (value == "garbage") {
-                o.garbage = true;
-            } else if (value == "noise") {
-                o.noise = true;
-            } else if (value == "split") {
-                o.split = true;
-            } else if (value == "hangup") {
+            const int delayMs = o.faults.delayMs;
+            if (value == "hangup") {
                 o.hangup = true;
-            } else {
+            } else if (value.find("delay-ms") != std::string::npos ||
+                       !radiosim::parseLineFaults(value + " " + faultWords(o.faults), o.faults)) {
                 usageError("unknown fault \"" + value + "\"");
             }
+            o.faults.delayMs = delayMs;
+        } else if (arg == "--fault-file") {
+            o.faultFile = value;
         } else {
             usageError("unknown option " + arg);
         }
@@ -558,7 +580,8 @@ radiosim::RadioSetup setupOf(const Options& o) {
 
 class Simulator {
 public:
-    Simulator(const Options& options) : o_(options), radio_(options.model, setupOf(options), Clock::now()) {
+    Simulator(const Options& options)
+        : o_(options), radio_(options.model, setupOf(options), Clock::now()), faults_(options.faults) {
         radio_.state().vfoA = o_.freq;
         radio_.state().vfoB = o_.freq;
         radio_.state().sMeter = o_.sMeter;
@@ -673,23 +696,26 @@ private:
     // go out in the order queued, so an unasked frame never lands inside an
     // answer, not even one sent in two parts.
     void send(std::string bytes, bool unasked) {
-        if (bytes.empty() || o_.silent || silentBySignal || replugAt_) {
+        if (bytes.empty() || faults_.silent || silentBySignal || replugAt_) {
             return;
         }
-        if (o_.garbage) {
+        if (faults_.cut) {
+            bytes.resize(std::max<size_t>(1, bytes.size() / 2));
+        }
+        if (faults_.garbage) {
             bytes = lineNoise(bytes.size());
         }
-        if (o_.noise) {
+        if (faults_.noise) {
             bytes = lineNoise(3) + bytes;
         }
         Clock::time_point due = Clock::now();
-        if (o_.slow) {
-            due += std::chrono::milliseconds(o_.delayMs >= 0 ? o_.delayMs : 300);
+        if (faults_.slow) {
+            due += std::chrono::milliseconds(faults_.delayMs >= 0 ? faults_.delayMs : 300);
         }
-        if (o_.split && bytes.size() > 1) {
+        if (faults_.split && bytes.size() > 1) {
             size_t half = bytes.size() / 2;
             queue_.push_back({due, bytes.substr(0, half), unasked, false});
-            queue_.push_back({due + std::chrono::milliseconds(o_.delayMs >= 0 ? o_.delayMs : 30),
+            queue_.push_back({due + std::chrono::milliseconds(faults_.delayMs >= 0 ? faults_.delayMs : 30),
                               bytes.substr(half), unasked, true});
         } else {
             queue_.push_back({due, bytes, unasked, false});
@@ -767,6 +793,18 @@ private:
                 partial_ += c;
             }
         }
+        lastByteAt_ = Clock::now();
+        partialNoted_ = false;
+    }
+
+    // A command still without its ";" a second after its last byte: a
+    // program writes a command whole, so this is one that never got its end.
+    // The radio keeps the bytes (its next ";" ends them); the log says so once.
+    void notePartial() {
+        if (!partial_.empty() && !partialNoted_ && Clock::now() - lastByteAt_ > std::chrono::seconds(1)) {
+            note("# no \";\" after: " + printable(partial_));
+            partialNoted_ = true;
+        }
     }
 
     void flushDue() {
@@ -811,9 +849,51 @@ private:
         return true;
     }
 
+    // Takes the fault file's words when the file has changed since the last
+    // look (its time and size); a file that went away is a healthy line.
+    void readFaultFile() {
+        if (o_.faultFile.empty()) {
+            return;
+        }
+        struct stat info {};
+        std::string stamp;
+        if (::stat(o_.faultFile.c_str(), &info) == 0) {
+            stamp = std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "/" +
+                    std::to_string(info.st_size) + "/" + std::to_string(info.st_ino);
+        }
+        if (stamp == faultFileStamp_) {
+            return;
+        }
+        faultFileStamp_ = stamp;
+        std::string text;
+        if (!stamp.empty()) {
+            FILE* file = std::fopen(o_.faultFile.c_str(), "r");
+            if (file != nullptr) {
+                char buffer[512];
+                size_t n = 0;
+                while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() < 4096) {
+                    text.append(buffer, n);
+                }
+                std::fclose(file);
+            }
+        }
+        radiosim::LineFaults read;
+        if (!radiosim::parseLineFaults(text, read)) {
+            note("# fault file not understood, faults kept: " + printable(text));
+            return;
+        }
+        if (read != faults_) {
+            faults_ = read;
+            const std::string words = faultWords(faults_);
+            note("# faults: " + (words.empty() ? std::string("none") : words));
+        }
+    }
+
     int loop() {
         bool wasSilent = false;
         while (!stopRequested) {
+            readFaultFile();
+            notePartial();
             if ((unplugNow_ || unplugBySignal) && !replugAt_) {
                 unplug();
             }
@@ -888,6 +968,10 @@ private:
     bool hangupNow_ = false;
     bool unplugNow_ = false;
     std::optional<Clock::time_point> replugAt_;
+    radiosim::LineFaults faults_;
+    std::string faultFileStamp_;
+    Clock::time_point lastByteAt_;
+    bool partialNoted_ = false;
 };
 
 void installSignals() {

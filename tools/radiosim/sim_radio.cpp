@@ -230,6 +230,51 @@ std::string upper(const std::string& text) {
 
 }  // namespace
 
+bool parseLineFaults(const std::string& text, LineFaults& faults) {
+    LineFaults read;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c == '#') {
+            pos = text.find('\n', pos);
+            if (pos == std::string::npos) {
+                break;
+            }
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++pos;
+            continue;
+        }
+        size_t end = text.find_first_of(" \t\r\n#", pos);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string word = text.substr(pos, end - pos);
+        pos = end;
+        if (word == "silent") {
+            read.silent = true;
+        } else if (word == "slow") {
+            read.slow = true;
+        } else if (word == "garbage") {
+            read.garbage = true;
+        } else if (word == "noise") {
+            read.noise = true;
+        } else if (word == "split") {
+            read.split = true;
+        } else if (word == "cut") {
+            read.cut = true;
+        } else if (word.rfind("delay-ms=", 0) == 0 && word.size() > 9 && word.size() < 15 &&
+                   word.find_first_not_of("0123456789", 9) == std::string::npos) {
+            read.delayMs = std::stoi(word.substr(9));
+        } else {
+            return false;
+        }
+    }
+    faults = read;
+    return true;
+}
+
 bool parseModel(const std::string& text, Model& model) {
     const std::string name = upper(text);
     if (name == "K3") {

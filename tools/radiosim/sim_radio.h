@@ -24,6 +24,25 @@ const char* modelName(Model model);
 using Clock = std::chrono::steady_clock;
 using TimePoint = Clock::time_point;
 
+// How the line misbehaves: set by --fault at start, or while the simulator
+// runs from its --fault-file (the words of the file, e.g. "slow split").
+struct LineFaults {
+    bool silent = false;   // reads commands, never answers
+    bool slow = false;     // answers after delayMs (300 unless set)
+    bool garbage = false;  // line noise in place of every answer
+    bool noise = false;    // line noise before every answer
+    bool split = false;    // every answer in two parts, delayMs apart (30 unless set)
+    bool cut = false;      // every answer cut off: only its first half, no ";"
+    int delayMs = -1;      // "delay-ms=N"; -1: each fault's own default
+    bool operator==(const LineFaults&) const = default;
+};
+
+// Reads the words of a fault file: silent, slow, garbage, noise, split, cut
+// and delay-ms=N, separated by blanks or line ends; "#" starts a comment to
+// the line's end. Returns false, leaving `faults` as it was, on a word it
+// does not know.
+bool parseLineFaults(const std::string& text, LineFaults& faults);
+
 // What the radio does with a PC, SQ, AG or RG setting above the top of its
 // range; the reference does not say.
 enum class OverRange { Clamp, Refuse };

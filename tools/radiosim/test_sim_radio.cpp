@@ -773,5 +773,41 @@ TEST(SimRadio, ASlowSwitchTakesEffectOnlyAfterItsTime) {
     }
 }
 
+// The fault file the soak run rewrites while the radio runs: each row the
+// file's text and the faults it sets; a word not known keeps the old faults.
+TEST(SimRadio, AFaultFileSetsTheLineFaultsItNames) {
+    struct Row {
+        const char* name;
+        const char* text;
+        bool understood;
+        LineFaults faults;
+    };
+    LineFaults slowSplit;
+    slowSplit.slow = slowSplit.split = true;
+    slowSplit.delayMs = 700;
+    LineFaults cutNoise;
+    cutNoise.cut = cutNoise.noise = true;
+    LineFaults garbage;
+    garbage.garbage = true;
+    LineFaults silent;
+    silent.silent = true;
+    const Row rows[] = {
+        {"empty: a healthy line", "", true, {}},
+        {"two faults and a delay", "slow split\ndelay-ms=700\n", true, slowSplit},
+        {"a comment and CR LF", "# spell 3\r\ncut\r\nnoise", true, cutNoise},
+        {"tabs between words", "\tgarbage\t", true, garbage},
+        {"silent", "silent", true, silent},
+        {"an unknown word", "slow hangup", false, garbage},
+        {"a delay without digits", "delay-ms=", false, garbage},
+        {"a delay with a sign", "delay-ms=-5", false, garbage},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LineFaults faults = garbage;
+        EXPECT_EQ(parseLineFaults(row.text, faults), row.understood);
+        EXPECT_EQ(faults, row.faults);
+    }
+}
+
 }  // namespace
 }  // namespace radiosim
