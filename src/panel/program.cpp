@@ -23,9 +23,34 @@ int runPanel(Platform& platform) {
     s.bannerText = kBannerText;
     s.promptFolder = "wave\\";
 
-    const bool windowOpened = platform.openWindow(
-        250, 100, 950, 500, std::string(kWindowTitle),
-        [&s](int message, int parameter) { return handleMainWindowMessage(s, message, parameter); });
+    // The band memory written at the end, once: when the loop ends, or at
+    // once when the system ends the session, which ends the process as soon
+    // as the handler returns (log-off or shut-down with the panel open).
+    bool bandMemorySaved = false;
+    auto keepBandMemory = [&s, &bandMemorySaved] {
+        if (bandMemorySaved) {
+            return;
+        }
+        bandMemorySaved = true;
+        // With split on the last reply shown was VFO B's, which the band's
+        // record does not take as its frequency.
+        if (s.lastFrequencyReply.startsWith("FA")) {
+            storeBandRecord(s);
+        }
+        saveBandMemory(s);
+    };
+    auto handler = [&s, &keepBandMemory](int message, int parameter) {
+        if (message == kWmEndSession) {
+            const bool running = s.running != 0;
+            handleMainWindowMessage(s, kWmClose, 0);
+            if (running) {
+                keepBandMemory();
+            }
+            return 0;
+        }
+        return handleMainWindowMessage(s, message, parameter);
+    };
+    const bool windowOpened = platform.openWindow(250, 100, 950, 500, std::string(kWindowTitle), handler);
     if (!windowOpened) {
         // No display: the platform has said why.
         return kExitNoDisplay;
@@ -42,13 +67,7 @@ int runPanel(Platform& platform) {
             platform.waitForEvents();
         } while (s.running != 0);
         platform.stopTimer(kPollTimer);
-
-        // With split on the last reply shown was VFO B's, which the band's
-        // record does not take as its frequency.
-        if (s.lastFrequencyReply.startsWith("FA")) {
-            storeBandRecord(s);
-        }
-        saveBandMemory(s);
+        keepBandMemory();
         if (s.relayPort > 0) {
             platform.comClose(s.relayPort);
         }

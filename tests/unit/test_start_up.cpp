@@ -478,6 +478,39 @@ TEST_F(StartUp, CloseRequestStoresTheBandAndWritesTheMemoryFile) {
     EXPECT_TRUE(fake.timers.empty());
 }
 
+// The system ends the session (log-off, shut-down with the panel open) and
+// ends the process as soon as the handler returns: the band's record and
+// savmem.dat are written within that handling.
+TEST(SessionEnd, WritesTheMemoryFileBeforeTheHandlerReturns) {
+    struct EndingSession : FakePlatform {
+        bool ended = false;
+        Lines memoryWhenEnded;
+        void waitForEvents() override {
+            if (!events.empty()) {
+                FakePlatform::waitForEvents();
+            } else if (!ended) {
+                ended = true;
+                deliver(kWmEndSession, 0);
+                // Windows ends the process here.
+                memoryWhenEnded = fileLines("savmem.dat");
+            } else {
+                deliver(kWmClose, 0);
+            }
+        }
+    } f;
+    ScriptedRadio radio = ScriptedRadio::k3();
+    radio.answers["FA;"] = "FA00007074000;";
+    f.setFileLines("vor-lin.cfg", configLines(Config{}));
+    f.port(kRadio);
+    radio.attach(f, kRadio);
+    f.queueMessage(kWmTimer, 1);  // sends "FA"
+    f.queueMessage(kWmTimer, 1);  // reads the answer: connected
+    EXPECT_EQ(runPanel(f), 0);
+    ASSERT_EQ(f.memoryWhenEnded.size(), 23u);
+    EXPECT_EQ(f.memoryWhenEnded[4], "01A00007074000B000071000000");
+    EXPECT_EQ(f.fileLines("savmem.dat"), f.memoryWhenEnded);
+}
+
 TEST_F(StartUp, ShutdownAfterTheRadioStoppedAnsweringStillSavesAndCloses) {
     fake.port(kRelay);
     fake.queueMessage(kWmTimer, 1);

@@ -1,8 +1,11 @@
 /* A stand-in for NVDA's controller client DLL: each call is appended to
  * nvda_calls.txt in the working folder ("speakSsml 0 <speak>...</speak>"),
  * and NVDA counts as running. For checking the panel's --speech nvda under
- * Wine, where no screen reader runs. */
+ * Wine, where no screen reader runs. With NVDA_STAND_IN_HANGS set to a
+ * call's name ("testIfRunning", "brailleMessage") that call never returns,
+ * as with an NVDA that stopped answering. */
 #include <stdio.h>
+#include <string.h>
 #include <wchar.h>
 #include <windows.h>
 
@@ -25,8 +28,18 @@ static void record(const char* call, const wchar_t* text, int flag) {
     fclose(f);
 }
 
+static void hangIfAsked(const char* call) {
+    char hangs[64];
+    DWORD length = GetEnvironmentVariableA("NVDA_STAND_IN_HANGS", hangs, sizeof(hangs));
+    if (length > 0 && length < sizeof(hangs) && strcmp(hangs, call) == 0) {
+        record("hangs in", NULL, -1);
+        Sleep(INFINITE);
+    }
+}
+
 __declspec(dllexport) unsigned long __stdcall nvdaController_testIfRunning(void) {
     record("testIfRunning", NULL, -1);
+    hangIfAsked("testIfRunning");
     return 0;
 }
 __declspec(dllexport) unsigned long __stdcall nvdaController_speakText(const wchar_t* text) {
@@ -46,5 +59,6 @@ __declspec(dllexport) unsigned long __stdcall nvdaController_cancelSpeech(void) 
 }
 __declspec(dllexport) unsigned long __stdcall nvdaController_brailleMessage(const wchar_t* message) {
     record("brailleMessage", message, -1);
+    hangIfAsked("brailleMessage");
     return 0;
 }

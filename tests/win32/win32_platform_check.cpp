@@ -12,9 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/win32/engine_thread.h"
 #include "platform/win32/win32_platform.h"
 
 namespace {
@@ -270,45 +274,291 @@ void checkInstalledVoice() {
     RemoveDirectoryA("wave");
 }
 
-// While a long foreground prompt plays, the window's queue is looked at
-// (Windows would otherwise call the window "Not Responding"), but no key is
-// handled: keys wait and come afterwards in the order they were pressed.
+// An engine that stands in for a screen reader or a voice: each call is
+// written down as it ends; a phrase waited for takes sayMs; a call can be
+// held inside the engine until `release` is set, as an engine that went
+// quiet holds it.
+struct StandIn {
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    int sayMs = 0;
+    std::string holdIn;  // "make", "stop", "show" or empty
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // Set once a call is held.
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+    void hold(const std::string& where) {
+        if (holdIn == where) {
+            SetEvent(held);
+            WaitForSingleObject(release, INFINITE);
+        }
+    }
+    void note(const std::string& call) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(call);
+    }
+    std::vector<std::string> noted() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+    // Waits until `count` calls are written down (at most two seconds).
+    bool await(std::size_t count) {
+        const auto start = Clock::now();
+        while (noted().size() < count && msSince(start) < 2000) {
+            Sleep(10);
+        }
+        return noted().size() >= count;
+    }
+    vorlin::win32::EngineFactory factory() {
+        return [this](std::string&) -> std::unique_ptr<vorlin::win32::Engine> {
+            hold("make");
+            return std::make_unique<Engine>(*this);
+        };
+    }
+    struct Engine : vorlin::win32::Engine {
+        explicit Engine(StandIn& standIn) : in(standIn) {}
+        static std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+        bool say(const std::wstring& text, bool wait) override {
+            if (wait) {
+                Sleep(static_cast<DWORD>(in.sayMs));
+            }
+            in.note((wait ? "say " : "start ") + narrow(text));
+            return true;
+        }
+        void stop() override {
+            in.hold("stop");
+            in.note("stop");
+        }
+        void show(const std::wstring& text) override {
+            in.hold("show");
+            in.note("show " + narrow(text));
+        }
+        StandIn& in;
+    };
+};
+
+// Runs `work` on a thread of its own and waits at most `limit` ms for it:
+// the milliseconds it took, or -1 when it had not ended by then (the thread
+// is left to the end of the process).
+long runWithLimit(std::function<void()> work, DWORD limit) {
+    auto* job = new std::function<void()>(std::move(work));
+    const auto start = Clock::now();
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID arg) -> DWORD {
+            (*static_cast<std::function<void()>*>(arg))();
+            return 0;
+        },
+        job, 0, nullptr);
+    const bool ended = WaitForSingleObject(thread, limit) == WAIT_OBJECT_0;
+    const long took = msSince(start);
+    CloseHandle(thread);
+    if (ended) {
+        delete job;
+    }
+    return ended ? took : -1;
+}
+
+// The engines' threads: the program never waits for one without a limit.
+void checkEngineThreads() {
+    using namespace vorlin::win32;
+    {
+        // A voice whose creation never answers (SAPI's, hanging): the start
+        // gives up at its limit and the program goes on.
+        // Kept for the process's life, as the thread it holds is.
+        auto* standIn = new StandIn;
+        standIn->holdIn = "make";
+        std::string error;
+        bool made = true;
+        const long took = runWithLimit(
+            [&] { made = startEngine(standIn->factory(), std::chrono::milliseconds(300), error) != nullptr; },
+            5000);
+        check(took >= 0 && took < 1300 && !made && error == "no answer within 300 ms",
+              "an engine whose creation hangs is given up at the start's limit (300 ms: " +
+                  std::to_string(took) + " ms, '" + error + "')");
+    }
+    {
+        // The help text started and cancelled as the program ends: the
+        // cancel reaches the engine before the end.
+        StandIn standIn;
+        std::string error;
+        auto speech =
+            speechOf(startEngine(standIn.factory(), std::chrono::seconds(2), error), "stand-in", 0, {});
+        speech->start("help text");
+        standIn.await(1);
+        speech->cancel();
+        speech.reset();
+        check(standIn.noted() == std::vector<std::string>{"start help text", "stop"},
+              "the cancel queued as the program ends reaches the engine before the end");
+    }
+    {
+        // An engine stuck in that cancel does not hold the end.
+        auto* standIn = new StandIn;
+        standIn->holdIn = "stop";
+        std::string error;
+        auto speech =
+            speechOf(startEngine(standIn->factory(), std::chrono::seconds(2), error), "stand-in", 0, {});
+        speech->cancel();
+        const long took = runWithLimit([&] { speech.reset(); }, 5000);
+        check(took >= 0 && took < kEngineEndLimit.count() + 500,
+              "an engine stuck in a call holds the end at most " + std::to_string(kEngineEndLimit.count()) +
+                  " ms (" + std::to_string(took) + " ms)");
+    }
+    {
+        // A braille display that does not answer: show() returns at once,
+        // and of the messages waiting only the newest is shown.
+        auto standIn = std::make_shared<StandIn>();
+        standIn->holdIn = "show";
+        std::string error;
+        auto braille = brailleOf(startEngine(standIn->factory(), std::chrono::seconds(2), error));
+        const long took = runWithLimit(
+            [&] {
+                braille->show("one");
+                WaitForSingleObject(standIn->held, 1000);
+                braille->show("two");
+                braille->show("three");
+            },
+            3000);
+        check(took >= 0 && took < 200, "braille messages return at once while the display does not answer (" +
+                                           std::to_string(took) + " ms)");
+        SetEvent(standIn->release);
+        standIn->await(2);
+        braille.reset();
+        check(standIn->noted() == std::vector<std::string>{"show one", "show three"},
+              "of the braille messages waiting only the newest is shown");
+    }
+}
+
+// While a long foreground prompt plays, or a phrase of the operator's own
+// speech is spoken, the window's queue is looked at (Windows would otherwise
+// call the window "Not Responding", and messages sent by a screen reader
+// would wait), but no key is handled: keys wait and come afterwards in the
+// order they were pressed.
 void checkQueueWhileSpeaking(Platform& p, HWND window, std::vector<std::pair<int, int>>& got) {
     CreateDirectoryA("wave", nullptr);
     writeSilence("wave\\long.wav", 1500);
-    struct Prober {
-        HWND window;
-        bool answered = false;
-        long answeredAfter = -1;
+    StandIn standIn;
+    standIn.sayMs = 1500;
+    std::string error;
+    auto& backend = static_cast<Win32Platform&>(p);
+    auto speech = vorlin::win32::speechOf(
+        vorlin::win32::startEngine(standIn.factory(), std::chrono::seconds(2), error), "stand-in", 0,
+        [&backend](HANDLE object, DWORD ms) { return backend.waitWithMessages(object, ms); });
+    struct Case {
+        const char* what;
+        std::function<void()> speak;
+    };
+    const Case cases[] = {
+        {"a foreground prompt", [&] { p.playWave("wave\\long", false); }},
+        {"a phrase of the operator's own speech",
+         [&] { speech->speak("one four point zero", std::chrono::seconds(5)); }},
+    };
+    for (const Case& c : cases) {
+        struct Prober {
+            HWND window;
+            bool answered = false;
+            long answeredAfter = -1;
+            static DWORD WINAPI run(LPVOID self) {
+                auto* prober = static_cast<Prober*>(self);
+                Sleep(300);
+                PostMessageA(prober->window, WM_KEYDOWN, 'C', 0);
+                const auto start = Clock::now();
+                DWORD_PTR result = 0;
+                prober->answered = SendMessageTimeoutA(prober->window, WM_NULL, 0, 0,
+                                                       SMTO_ABORTIFHUNG | SMTO_BLOCK, 1000, &result) != 0;
+                prober->answeredAfter = msSince(start);
+                return 0;
+            }
+        } prober{window};
+        got.clear();
+        PostMessageA(window, WM_KEYDOWN, 'B', 0);
+        HANDLE thread = CreateThread(nullptr, 0, &Prober::run, &prober, 0, nullptr);
+        const auto start = Clock::now();
+        c.speak();
+        const long took = msSince(start);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        const std::string what = c.what;
+        check(took >= 1400, what + " still lasts to its end (1500 ms took " + std::to_string(took) + ")");
+        check(prober.answered && prober.answeredAfter < 1000,
+              "the window answers another thread during " + what + " (" +
+                  std::to_string(prober.answeredAfter) + " ms)");
+        check(got.empty(), "no key is handled during " + what);
+        p.waitForEvents();
+        check(got == std::vector<std::pair<int, int>>{{vorlin::kWmKeyDown, 'B'}, {vorlin::kWmKeyDown, 'C'}},
+              "keys pressed before and during " + what + " come afterwards, in order");
+        PostMessageA(window, WM_KEYUP, 'B', 0);
+        PostMessageA(window, WM_KEYUP, 'C', 0);
+        p.waitForEvents();
+    }
+    DeleteFileA("wave\\long.wav");
+    RemoveDirectoryA("wave");
+}
+
+// Keys typed on the keyboard (hardware input, which the queue hands out
+// after posted messages) while a prompt plays: K goes down, another window
+// takes the keyboard, and K's release goes to that window. When the prompt
+// has ended K comes down and goes up again, in that order; the next key is
+// not taken for K's auto-repeat. The system ending the session is heard at
+// once, also during a prompt (the process ends right after).
+void checkFocusAndSessionDuringPrompt(Platform& p, HWND window, std::vector<std::pair<int, int>>& got) {
+    CreateDirectoryA("wave", nullptr);
+    writeSilence("wave\\long.wav", 1500);
+    struct Thief {
+        HWND panel;
+        bool focused = false;
+        std::vector<std::pair<int, int>>* got;
+        std::size_t heardDuringPrompt = 0;
+        static void key(WORD code, bool up) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = code;
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            SendInput(1, &input, sizeof(input));
+        }
         static DWORD WINAPI run(LPVOID self) {
-            auto* prober = static_cast<Prober*>(self);
+            auto* thief = static_cast<Thief*>(self);
             Sleep(300);
-            PostMessageA(prober->window, WM_KEYDOWN, 'C', 0);
-            const auto start = Clock::now();
-            DWORD_PTR result = 0;
-            prober->answered = SendMessageTimeoutA(prober->window, WM_NULL, 0, 0,
-                                                   SMTO_ABORTIFHUNG | SMTO_BLOCK, 1000, &result) != 0;
-            prober->answeredAfter = msSince(start);
+            thief->focused = GetForegroundWindow() == thief->panel;
+            key('K', false);
+            Sleep(100);
+            HWND other = CreateWindowExA(0, "STATIC", "another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                         0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+            SetForegroundWindow(other);
+            SetFocus(other);
+            Sleep(100);
+            key('K', true);
+            Sleep(100);
+            SendMessageA(thief->panel, WM_ENDSESSION, TRUE, 0);
+            thief->heardDuringPrompt = thief->got->size();
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                DispatchMessageA(&message);
+            }
+            DestroyWindow(other);
             return 0;
         }
-    } prober{window};
+    } thief{window, false, &got};
+    SetForegroundWindow(window);
+    SetFocus(window);
     got.clear();
-    PostMessageA(window, WM_KEYDOWN, 'B', 0);
-    HANDLE thread = CreateThread(nullptr, 0, &Prober::run, &prober, 0, nullptr);
-    const auto start = Clock::now();
+    HANDLE thread = CreateThread(nullptr, 0, &Thief::run, &thief, 0, nullptr);
     p.playWave("wave\\long", false);
-    const long took = msSince(start);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
-    check(took >= 1400,
-          "a foreground prompt still plays to its end (1500 ms took " + std::to_string(took) + ")");
-    check(prober.answered && prober.answeredAfter < 1000,
-          "the window answers another thread while a prompt plays (" + std::to_string(prober.answeredAfter) +
-              " ms)");
-    check(got.empty(), "no key is handled while a prompt plays");
-    p.waitForEvents();
-    check(got == std::vector<std::pair<int, int>>{{vorlin::kWmKeyDown, 'B'}, {vorlin::kWmKeyDown, 'C'}},
-          "keys pressed before and during the prompt come afterwards, in order");
+    check(
+        thief.heardDuringPrompt == 1 && got.size() >= 1 && got[0] == std::make_pair(vorlin::kWmEndSession, 0),
+        "the end of the session reaches the handler at once, during a prompt");
+    got.clear();
+    for (int i = 0; i < 3; ++i) {
+        PostMessageA(window, WM_NULL, 0, 0);
+        p.waitForEvents();
+    }
+    check(thief.focused &&
+              got == std::vector<std::pair<int, int>>{{vorlin::kWmKeyDown, 'K'}, {vorlin::kWmKeyUp, 'K'}},
+          "a key pressed during a prompt and released in another window goes down, then up (focused: " +
+              std::to_string(thief.focused) + ", " + std::to_string(got.size()) + " messages)");
+    SetForegroundWindow(window);
     DeleteFileA("wave\\long.wav");
     RemoveDirectoryA("wave");
 }
@@ -401,6 +651,7 @@ void checkWindow(Platform& p) {
     p.stopTimer(1);
 
     checkQueueWhileSpeaking(p, window, got);
+    checkFocusAndSessionDuringPrompt(p, window, got);
 
     // WM_QUIT ends the program as a close request does; the loop does not
     // spin on a queue that will give nothing more.
@@ -653,6 +904,7 @@ int main(int argc, char** argv) {
     checkSound(*platform, speechLog);
     checkInstalledVoice();
     checkConsole(*platform);
+    checkEngineThreads();
     checkWindow(*platform);
     if (serialPort > 0) {
         checkSerial(*platform, serialPort);

@@ -12,190 +12,17 @@
 #include <sapi.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <thread>
+#include <cwchar>
 
 #include "platform/spoken_platform.h"
+#include "platform/spoken_words.h"
+#include "platform/win32/engine_thread.h"
 #include "platform/win32/win32_platform.h"
 
 namespace vorlin::win32 {
 
 namespace {
-
-std::wstring widen(const std::string& text) {
-    std::wstring wide;
-    for (unsigned char c : text) {
-        wide += static_cast<wchar_t>(c);
-    }
-    return wide;
-}
-
-// What a speech engine does, on the one thread that owns it.
-class Speaker {
-public:
-    virtual ~Speaker() = default;
-    // Returns when the phrase has been spoken (wait) or at once; false on failure.
-    virtual bool say(const std::wstring& text, bool wait) = 0;
-    virtual void stop() = 0;
-};
-
-// The engine's calls wait without a limit (a screen reader's RPC, SAPI's
-// blocking Speak), so they run on a thread of their own; the program waits
-// for that thread with a time limit and never hangs on an engine that went
-// quiet. The engine is made on that thread (COM's apartment is per thread).
-class ThreadedSpeech : public SpeechService {
-public:
-    using Factory = std::function<std::unique_ptr<Speaker>(std::string& error)>;
-
-    ThreadedSpeech(std::string name, int rate, Factory factory) : name_(std::move(name)), rate_(rate) {
-        state_ = std::make_shared<State>();
-        worker_ = std::thread([state = state_, factory = std::move(factory)] { serve(state, factory); });
-    }
-    ~ThreadedSpeech() override {
-        bool stuck = false;
-        {
-            const std::lock_guard<std::mutex> lock(state_->mutex);
-            stuck = state_->busy;
-            state_->stopping = true;
-        }
-        state_->changed.notify_all();
-        if (stuck) {
-            worker_.detach();
-        } else {
-            worker_.join();
-        }
-    }
-
-    // Waits until the engine is made; false, with the reason, when it cannot be.
-    bool ready(std::string& error, std::chrono::milliseconds limit) {
-        std::unique_lock<std::mutex> lock(state_->mutex);
-        if (!state_->changed.wait_for(lock, limit, [this] { return state_->made || state_->failed; })) {
-            error = "no answer within " + std::to_string(limit.count()) + " ms";
-            return false;
-        }
-        error = state_->error;
-        return state_->made;
-    }
-
-    std::string name() const override { return name_; }
-
-    Result speak(const std::string& text, std::chrono::milliseconds timeout) override {
-        std::unique_lock<std::mutex> lock(state_->mutex);
-        if (state_->failed) {
-            return Result::Failed;
-        }
-        const std::uint64_t number = ++state_->asked;
-        state_->jobs.push_back(Job{Job::Kind::Say, widen(text), number});
-        state_->changed.notify_all();
-        const bool done =
-            state_->changed.wait_for(lock, timeout, [&] { return state_->failed || state_->done >= number; });
-        if (state_->failed) {
-            return Result::Failed;
-        }
-        return done ? Result::Spoken : Result::TimedOut;
-    }
-
-    bool start(const std::string& text) override {
-        const std::lock_guard<std::mutex> lock(state_->mutex);
-        if (state_->failed) {
-            return false;
-        }
-        state_->jobs.push_back(Job{Job::Kind::Start, widen(text), 0});
-        state_->changed.notify_all();
-        return true;
-    }
-
-    void cancel() override {
-        const std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->jobs.push_back(Job{Job::Kind::Stop, std::wstring(), 0});
-        state_->changed.notify_all();
-    }
-
-    std::chrono::milliseconds expectedLength(const std::string& text) const override {
-        const auto base = SpeechService::expectedLength(text);
-        return rate_ < 0 ? base * (100 - rate_) / 100 : base;
-    }
-
-    std::string lastError() const override {
-        const std::lock_guard<std::mutex> lock(state_->mutex);
-        return state_->error;
-    }
-
-private:
-    struct Job {
-        enum class Kind { Say, Start, Stop };
-        Kind kind;
-        std::wstring text;
-        std::uint64_t number;
-    };
-    struct State {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::deque<Job> jobs;
-        bool made = false;
-        bool failed = false;
-        bool busy = false;
-        bool stopping = false;
-        std::string error;
-        std::uint64_t asked = 0;
-        std::uint64_t done = 0;
-    };
-
-    static void serve(const std::shared_ptr<State>& state, const Factory& factory) {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        std::string error;
-        std::unique_ptr<Speaker> speaker = factory(error);
-        std::unique_lock<std::mutex> lock(state->mutex);
-        if (!speaker) {
-            state->failed = true;
-            state->error = error;
-            state->changed.notify_all();
-            lock.unlock();
-            CoUninitialize();
-            return;
-        }
-        state->made = true;
-        state->changed.notify_all();
-        while (true) {
-            state->changed.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
-            if (state->stopping) {
-                break;
-            }
-            const Job job = state->jobs.front();
-            state->jobs.pop_front();
-            state->busy = true;
-            lock.unlock();
-            bool ok = true;
-            if (job.kind == Job::Kind::Stop) {
-                speaker->stop();
-            } else {
-                ok = speaker->say(job.text, job.kind == Job::Kind::Say);
-            }
-            lock.lock();
-            state->busy = false;
-            if (!ok) {
-                state->failed = true;
-                state->error = "the phrase was refused";
-            }
-            if (job.kind == Job::Kind::Say) {
-                state->done = job.number;
-            }
-            state->changed.notify_all();
-        }
-        lock.unlock();
-        speaker.reset();
-        CoUninitialize();
-    }
-
-    std::string name_;
-    int rate_;
-    std::shared_ptr<State> state_;
-    std::thread worker_;
-};
 
 // ---- NVDA's controller client
 
@@ -248,10 +75,6 @@ std::shared_ptr<NvdaClient> loadNvdaClient(std::string& error) {
         error = "nvdaControllerClient.dll lacks the controller functions";
         return nullptr;
     }
-    if (client->testIfRunning() != 0) {
-        error = "NVDA is not running";
-        return nullptr;
-    }
     return client;
 }
 
@@ -276,9 +99,11 @@ std::wstring ssmlOf(const std::wstring& text) {
     return ssml + L"</speak>";
 }
 
-class NvdaSpeaker : public Speaker {
+// Every call of the controller client is an RPC to NVDA without a time
+// limit, "is it running" included: all are made on an engine's thread.
+class NvdaEngine : public Engine {
 public:
-    explicit NvdaSpeaker(std::shared_ptr<NvdaClient> client) : client_(std::move(client)) {}
+    explicit NvdaEngine(std::shared_ptr<NvdaClient> client) : client_(std::move(client)) {}
     bool say(const std::wstring& text, bool wait) override {
         if (client_->speakSsml != nullptr) {
             // Symbol level and priority as the user has them; synchronous
@@ -296,38 +121,100 @@ public:
         return true;
     }
     void stop() override { client_->cancelSpeech(); }
-
-private:
-    std::shared_ptr<NvdaClient> client_;
-};
-
-class NvdaBraille : public BrailleOutput {
-public:
-    explicit NvdaBraille(std::shared_ptr<NvdaClient> client) : client_(std::move(client)) {}
     // NVDA shows a message for its own message time and then the focus again.
-    void show(const std::string& text) override { client_->brailleMessage(widen(text).c_str()); }
+    void show(const std::wstring& text) override { client_->brailleMessage(text.c_str()); }
 
 private:
     std::shared_ptr<NvdaClient> client_;
 };
+
+// Made on the engine's thread: NVDA is asked there whether it runs, when
+// no other engine of it has asked yet.
+EngineFactory nvdaFactory(std::shared_ptr<NvdaClient> client, bool askRunning) {
+    return [client = std::move(client), askRunning](std::string& error) -> std::unique_ptr<Engine> {
+        if (askRunning && client->testIfRunning() != 0) {
+            error = "NVDA is not running";
+            return nullptr;
+        }
+        return std::make_unique<NvdaEngine>(client);
+    };
+}
 
 // ---- SAPI
 
-class SapiSpeaker : public Speaker {
+class SapiEngine : public Engine {
 public:
-    explicit SapiSpeaker(ISpVoice* voice) : voice_(voice) {}
-    ~SapiSpeaker() override { voice_->Release(); }
+    explicit SapiEngine(ISpVoice* voice) : voice_(voice) {}
+    ~SapiEngine() override { voice_->Release(); }
     bool say(const std::wstring& text, bool wait) override {
         const DWORD flags = SPF_IS_NOT_XML | (wait ? 0 : SPF_ASYNC);
         return SUCCEEDED(voice_->Speak(text.c_str(), flags, nullptr));
     }
     void stop() override { voice_->Speak(nullptr, SPF_PURGEBEFORESPEAK | SPF_ASYNC, nullptr); }
+    void show(const std::wstring&) override {}
 
 private:
     ISpVoice* voice_;
 };
 
-std::unique_ptr<Speaker> makeSapiSpeaker(int rate, std::string& error) {
+// Whether a SAPI voice speaks the primary language of language: its
+// "Language" attribute lists hexadecimal LANGIDs ("407", "409;9").
+bool voiceSpeaks(ISpObjectToken* token, LANGID language) {
+    ISpDataKey* attributes = nullptr;
+    if (FAILED(token->OpenKey(L"Attributes", &attributes)) || attributes == nullptr) {
+        return false;
+    }
+    wchar_t* value = nullptr;
+    bool speaks = false;
+    if (SUCCEEDED(attributes->GetStringValue(L"Language", &value)) && value != nullptr) {
+        for (wchar_t* at = value; *at != L'\0';) {
+            wchar_t* end = nullptr;
+            const unsigned long id = std::wcstoul(at, &end, 16);
+            if (end == at) {
+                break;
+            }
+            speaks = speaks || PRIMARYLANGID(static_cast<LANGID>(id)) == PRIMARYLANGID(language);
+            at = *end == L';' ? end + 1 : end;
+        }
+        CoTaskMemFree(value);
+    }
+    attributes->Release();
+    return speaks;
+}
+
+// The operator's default voice when it speaks the spoken language, else the
+// first installed voice that does; the default when none does.
+void useVoiceOfSpokenLanguage(ISpVoice* voice, ISpObjectToken* current) {
+    const std::string_view code = spokenLanguage();
+    const std::wstring name(code.begin(), code.end());
+    const LANGID language = LANGIDFROMLCID(LocaleNameToLCID(name.c_str(), 0));
+    if (language == 0 || voiceSpeaks(current, language)) {
+        return;
+    }
+    ISpObjectTokenCategory* category = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_SpObjectTokenCategory, nullptr, CLSCTX_ALL, IID_ISpObjectTokenCategory,
+                                reinterpret_cast<void**>(&category))) ||
+        category == nullptr) {
+        return;
+    }
+    IEnumSpObjectTokens* tokens = nullptr;
+    if (SUCCEEDED(category->SetId(SPCAT_VOICES, FALSE)) &&
+        SUCCEEDED(category->EnumTokens(nullptr, nullptr, &tokens)) && tokens != nullptr) {
+        ISpObjectToken* token = nullptr;
+        while (tokens->Next(1, &token, nullptr) == S_OK && token != nullptr) {
+            const bool found = voiceSpeaks(token, language) && SUCCEEDED(voice->SetVoice(token));
+            token->Release();
+            token = nullptr;
+            if (found) {
+                break;
+            }
+        }
+        tokens->Release();
+    }
+    category->Release();
+}
+
+std::unique_ptr<Engine> makeSapiEngine(int rate, std::string& error) {
     ISpVoice* voice = nullptr;
     if (FAILED(CoCreateInstance(CLSID_SpVoice, nullptr, CLSCTX_ALL, IID_ISpVoice,
                                 reinterpret_cast<void**>(&voice))) ||
@@ -341,10 +228,11 @@ std::unique_ptr<Speaker> makeSapiSpeaker(int rate, std::string& error) {
         error = "no SAPI voice installed";
         return nullptr;
     }
+    useVoiceOfSpokenLanguage(voice, token);
     token->Release();
     // SAPI's rates run from -10 to 10.
     voice->SetRate(rate / 10);
-    return std::make_unique<SapiSpeaker>(voice);
+    return std::make_unique<SapiEngine>(voice);
 }
 
 // "vorlin" or "kestrava", to start each message.
@@ -371,38 +259,55 @@ bool ownOutputsAsked(const PlatformOptions& options) {
 }
 
 std::unique_ptr<Platform> createWithOwnOutputs(const PlatformOptions& options) {
+    if (options.speech == "speech-dispatcher") {
+        warn("--speech speech-dispatcher is for Linux; on Windows it takes recordings, nvda or sapi");
+        return nullptr;
+    }
     const int rate = std::clamp(options.speechRate, -100, 100);
+    // The backend first: the window's thread waits for each phrase while it
+    // goes on looking at its messages, as it does for a recording.
+    auto backend = std::make_unique<Win32Platform>(nullptr);
+    Win32Platform* window = backend.get();
+    const EngineWaiter waiter = [window](HANDLE object, DWORD milliseconds) {
+        return window->waitWithMessages(object, milliseconds);
+    };
     OwnOutputs outputs;
-    std::shared_ptr<NvdaClient> nvda;
+    // NVDA's speech and its braille on threads of their own: a braille
+    // message that hangs does not stop the speech.
     if (options.speech == "nvda" || options.braille) {
         std::string error;
-        nvda = loadNvdaClient(error);
-        if (!nvda) {
+        std::shared_ptr<EngineThread> speech;
+        std::shared_ptr<EngineThread> braille;
+        if (auto client = loadNvdaClient(error)) {
+            if (options.speech == "nvda") {
+                speech = startEngine(nvdaFactory(client, true), kEngineStartLimit, error);
+            }
+            if (speech || options.speech != "nvda") {
+                braille = startEngine(nvdaFactory(client, !speech), kEngineStartLimit, error);
+            }
+        }
+        if (speech) {
+            outputs.speech = speechOf(std::move(speech), "NVDA", rate, waiter);
+        }
+        if (braille) {
+            outputs.braille = brailleOf(std::move(braille));
+        }
+        if (!outputs.speech && !outputs.braille) {
             warn("NVDA: " + error + "; " +
                  (options.speech == "nvda" ? "speaking with the recordings" : "going on without braille"));
         }
     }
-    if (options.speech == "nvda" && nvda) {
-        outputs.speech = std::make_unique<ThreadedSpeech>(
-            "NVDA", rate, [nvda](std::string&) { return std::make_unique<NvdaSpeaker>(nvda); });
-    } else if (options.speech == "sapi") {
-        auto sapi = std::make_unique<ThreadedSpeech>(
-            "SAPI", rate, [rate](std::string& error) { return makeSapiSpeaker(rate, error); });
+    if (options.speech == "sapi") {
         std::string error;
-        if (sapi->ready(error, std::chrono::seconds(5))) {
-            outputs.speech = std::move(sapi);
+        auto sapi = startEngine([rate](std::string& reason) { return makeSapiEngine(rate, reason); },
+                                kEngineStartLimit, error);
+        if (sapi) {
+            outputs.speech = speechOf(std::move(sapi), "SAPI", rate, waiter);
         } else {
             warn("SAPI: " + error + "; speaking with the recordings");
         }
-    } else if (options.speech == "speech-dispatcher") {
-        warn("--speech speech-dispatcher is for Linux; on Windows it takes recordings, nvda or sapi");
-        return nullptr;
     }
-    if (nvda) {
-        outputs.braille = std::make_unique<NvdaBraille>(nvda);
-    }
-    auto spoken = wrapWithOwnOutputs(std::make_unique<Win32Platform>(nullptr), std::move(outputs), options,
-                                     programName(), nullptr);
+    auto spoken = wrapWithOwnOutputs(std::move(backend), std::move(outputs), options, programName(), nullptr);
     if (!spoken->logOk()) {
         std::fprintf(stderr, "cannot write the speech log %s\n", options.speechLogPath.c_str());
         return nullptr;

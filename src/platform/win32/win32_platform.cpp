@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/spoken_words.h"
 #include "platform/wave_duration.h"
 #include "platform/win32/own_outputs.h"
 
@@ -64,7 +65,15 @@ std::string installedVoiceFolder() {
     }
     std::wstring folder(self, length);
     folder.erase(folder.find_last_of(L"\\/") + 1);
-    folder += L"wave";
+    // English in wave\ beside the programs, every other language in
+    // voices\LANG (the language chosen at start).
+    const std::string_view language = spokenLanguage();
+    if (language == "en") {
+        folder += L"wave";
+    } else {
+        folder += L"voices\\";
+        folder.append(language.begin(), language.end());
+    }
     std::string text = ansiText(folder);
     if (text.empty()) {
         // A user name in another script than the system's code page: the
@@ -147,30 +156,50 @@ void Win32Platform::playWave(const std::string& path, bool background) {
         return;
     }
     // The recording plays on a helper thread while this one waits and keeps
-    // looking at the window's queue: Windows calls a window "Not Responding"
-    // when its thread has not done so for five seconds, and a start-up
-    // phrase or a tune wait takes longer. Messages are only looked at, not
-    // taken, so keys are handled after the prompt, in the order they came;
-    // only repainting is done meanwhile.
+    // looking at the window's queue (waitWithMessages).
     HANDLE player = CreateThread(nullptr, 0, &playerThread, const_cast<std::string*>(&file), 0, nullptr);
     if (player == nullptr) {
         playToEnd(file);
         return;
     }
+    waitWithMessages(player, INFINITE);
+    WaitForSingleObject(player, INFINITE);
+    CloseHandle(player);
+}
+
+bool Win32Platform::waitWithMessages(HANDLE object, DWORD milliseconds) {
+    // Windows calls a window "Not Responding" when its thread has not looked
+    // at its queue for five seconds, and a start-up phrase or a tune wait
+    // takes longer; messages sent by other threads (a screen reader's) would
+    // wait too. Messages are only looked at, not taken, so keys are handled
+    // after the prompt, in the order they came; only repainting is done
+    // meanwhile, and messages sent to the window wait their turn (speaking_).
+    const bool nested = speaking_;
     speaking_ = true;
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    bool signalled = false;
     for (;;) {
         MSG message;
         while (PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
             DispatchMessageA(&message);
         }
         PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
-        if (MsgWaitForMultipleObjects(1, &player, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0 + 1) {
+        DWORD left = INFINITE;
+        if (milliseconds != INFINITE) {
+            const ULONGLONG now = GetTickCount64();
+            left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+        }
+        const DWORD woken = MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_ALLINPUT);
+        if (woken == WAIT_OBJECT_0) {
+            signalled = true;
+            break;
+        }
+        if (woken != WAIT_OBJECT_0 + 1) {
             break;
         }
     }
-    WaitForSingleObject(player, INFINITE);
-    CloseHandle(player);
-    speaking_ = false;
+    speaking_ = nested;
+    return signalled;
 }
 
 // ---- Text files

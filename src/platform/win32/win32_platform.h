@@ -32,8 +32,9 @@ std::string comDeviceName(int port);
 std::string waveFileName(const std::string& path);
 // The prompt name of a path as the program asked for it (folder removed).
 std::string promptNameOf(const std::string& path);
-// The voice installed with the program: wave\ beside the running program's
-// own file (in the ANSI code page, by its short name when the long one does
+// The voice installed with the program in the spoken language, beside the
+// running program's own file: wave\ for English, voices\LANG for the
+// others (in the ANSI code page, by its short name when the long one does
 // not fit it); empty when the program's file cannot be found.
 std::string installedVoiceFolder();
 // The file that plays for a prompt path ("wave\\point"): the recording in the
@@ -102,6 +103,12 @@ public:
         bool stalled = false;
         ULONGLONG nextReopen = 0;
     };
+    // Waits for the object to be signalled (true) or the time to pass, while
+    // the window stays answering: repainted, and messages sent to it kept
+    // for their turn after the wait. Recordings and the operator's own
+    // speech are waited for so.
+    bool waitWithMessages(HANDLE object, DWORD milliseconds);
+
     // The device handle of an open port (null when none), for checks of
     // the settings the device was given.
     HANDLE comHandle(int port) const;
@@ -117,6 +124,10 @@ private:
     // waits to be opened again.
     void losePort(int port);
     void applyFont();
+    // The keys held down go up (to the handler) once the window has lost
+    // the keyboard and no key pressed before that waits in the queue.
+    void releaseKeysWhenDue();
+    void releaseKeys();
     void logPrompt(const std::string& path, bool background);
 
     // Where prompts missing from the working folder's wave\ are found.
@@ -146,6 +157,10 @@ private:
     // Keys down in the window: a window that loses the focus gets no key up
     // for them, so they are released when it does.
     std::set<WPARAM> keysDown_;
+    // The window lost the keyboard at focusLostAt_ (GetTickCount) and the
+    // keys held down then are still to be released.
+    bool releaseDue_ = false;
+    DWORD focusLostAt_ = 0;
 
     TextFiles files_;
 

@@ -10,6 +10,10 @@ namespace vorlin::win32 {
 namespace {
 
 constexpr const char* kWindowClass = "VorlinPanelWindow";
+// Posted when the window lost the keyboard: it wakes the wait for events,
+// which then releases the keys held down once the keys pressed before the
+// loss have been handled.
+constexpr UINT kReleaseKeys = WM_APP + 1;
 
 }  // namespace
 
@@ -33,22 +37,40 @@ LRESULT Win32Platform::handleMessage(HWND window, UINT message, WPARAM wParam, L
         PostMessageA(window, message, wParam, lParam);
         return 0;
     }
-    if (message == WM_KEYDOWN) {
-        keysDown_.insert(wParam);
-    } else if (message == WM_KEYUP) {
-        keysDown_.erase(wParam);
+    if (message == WM_KEYDOWN || message == WM_KEYUP) {
+        if (releaseDue_ && static_cast<LONG>(static_cast<DWORD>(GetMessageTime()) - focusLostAt_) > 0) {
+            // A key of after the loss of the keyboard: the keys held before
+            // it go up first.
+            releaseKeys();
+        }
+        if (message == WM_KEYDOWN) {
+            keysDown_.insert(wParam);
+        } else {
+            keysDown_.erase(wParam);
+        }
     }
     switch (message) {
         case WM_KILLFOCUS:
-            // Another window took the keyboard while keys were down: their
-            // releases go to that window, so they are released here, in turn
-            // after what is queued, or the panel would take every later key
-            // for auto-repeat.
-            for (WPARAM key : keysDown_) {
-                PostMessageA(window, WM_KEYUP, key, 0);
-            }
-            keysDown_.clear();
+            // Another window took the keyboard: the releases of the keys held
+            // down go to that window, so they are released here, or the panel
+            // would take every later key for auto-repeat. Not at once: keys
+            // pressed before the loss may still wait in the queue (during a
+            // prompt, or behind a slow key), and go down when handled; the
+            // release comes after them, in turn.
+            releaseDue_ = true;
+            focusLostAt_ = GetTickCount();
+            PostMessageA(window, kReleaseKeys, 0, 0);
             return DefWindowProcA(window, message, wParam, lParam);
+        case kReleaseKeys:
+            releaseKeysWhenDue();
+            return 0;
+        case WM_ENDSESSION:
+            // Handled at once, also during a prompt: the system ends the
+            // process as soon as this returns.
+            if (wParam != 0 && handler_) {
+                handler_(kWmEndSession, 0);
+            }
+            return 0;
         case WM_CLOSE:
             // The handler decides; the window stays until closeWindow.
             if (handler_) {
@@ -226,6 +248,7 @@ void Win32Platform::waitForEvents() {
     while (got > 0) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
+        releaseKeysWhenDue();
         if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             return;
         }
@@ -234,6 +257,29 @@ void Win32Platform::waitForEvents() {
     queueEnded_ = true;
     if (handler_) {
         handler_(kWmClose, 0);
+    }
+}
+
+void Win32Platform::releaseKeysWhenDue() {
+    if (!releaseDue_ || window_ == nullptr) {
+        return;
+    }
+    MSG key;
+    if (PeekMessageA(&key, window_, WM_KEYDOWN, WM_KEYUP, PM_NOREMOVE) &&
+        static_cast<LONG>(key.time - focusLostAt_) <= 0) {
+        // A key pressed before the loss is still queued.
+        return;
+    }
+    releaseKeys();
+}
+
+void Win32Platform::releaseKeys() {
+    releaseDue_ = false;
+    const std::set<WPARAM> held = std::exchange(keysDown_, {});
+    for (WPARAM key : held) {
+        if (handler_) {
+            handler_(kWmKeyUp, static_cast<int>(key));
+        }
     }
 }
 
