@@ -1,7 +1,8 @@
 # Installing and the Debian package (Linux only): cmake --install, or
 # cmake --build BUILD --target package for vorlin_<version>_amd64.deb.
 #   bin/vorlin, bin/kestrava, bin/vorlin-radiosim (the simulated radio)
-#   share/vorlin/wave               the recorded voice
+#   share/vorlin/wave               the recorded voice (English)
+#   share/vorlin/voices/LANG        the voice of each other language
 #   share/vorlin/vor-lin.cfg        the sample a first start puts in place
 #   share/doc/vorlin                README.md, a sample vor-lin.cfg, the
 #                                   copyright file and the changelog
@@ -25,6 +26,8 @@ endif()
 if(TARGET voice)
   # Built by the voice target, which every build runs.
   install(DIRECTORY ${CMAKE_BINARY_DIR}/wave/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vorlin/wave
+          FILES_MATCHING PATTERN "*.wav" PATTERN ".made" EXCLUDE)
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/voices/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vorlin/voices
           FILES_MATCHING PATTERN "*.wav" PATTERN ".made" EXCLUDE)
 endif()
 install(FILES README.md config/vor-lin.cfg DESTINATION ${CMAKE_INSTALL_DOCDIR})

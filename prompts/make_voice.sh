@@ -58,9 +58,18 @@ while IFS= read -r line || [ -n "$line" ]; do
   fi
   file=${line%%$'\t'*}
   words=${line#*$'\t'}
-  if [ "$file" = "$line" ] || [ -z "$words" ] || [[ "$words" == *$'\t'* ]] ||
+  # An optional third column says how the voice is to say the words when its
+  # own reading of them is wrong (espeak-ng's phonemes in [[ ]]); the second
+  # column stays the words, as speech and braille give them.
+  said=$words
+  if [[ "$words" == *$'\t'* ]]; then
+    said=${words#*$'\t'}
+    words=${words%%$'\t'*}
+  fi
+  if [ "$file" = "$line" ] || [ -z "$words" ] || [ -z "$said" ] || [[ "$said" == *$'\t'* ]] ||
     ! [[ "$file" =~ ^[a-z0-9._-]+\.wav$ ]]; then
-    echo "$table:$lineNumber: expected a lower-case file name ending in .wav, one tab, the words" >&2
+    echo "$table:$lineNumber: expected a lower-case file name ending in .wav, one tab, the words" \
+      "(and optionally one tab and how the voice says them)" >&2
     exit 1
   fi
   if [ -n "${wanted[$file]:-}" ]; then
@@ -69,7 +78,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   fi
   wanted[$file]=1
 
-  record="$settings|$words"
+  record="$settings|$said"
   stored=
   if [ -f "$out/.made/$file" ]; then
     IFS= read -r -d '' stored <"$out/.made/$file" || true
@@ -88,7 +97,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     sox -D -r "$rate" -c 1 -n -r "$rate" -c 1 -b 16 -e signed-integer "$work/$file" \
       trim 0s "$((rate * ms / 1000))s"
   else
-    printf '%s\n' "$words" >"$work/words.txt"
+    printf '%s\n' "$said" >"$work/words.txt"
     espeak-ng -v "$voice" -s "$speed" -f "$work/words.txt" -w "$work/spoken.wav"
     sox -D "$work/spoken.wav" -r "$rate" -c 1 -b 16 -e signed-integer "$work/$file" \
       silence 1 0.005 "$threshold" reverse silence 1 0.005 "$threshold" reverse \

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the recordings into an empty folder and checks them, then checks that
 # a second run changes nothing, that a missing recording is made again, that a
-# recording replaced by hand is kept, and that a row taken out of the table
-# takes its recording with it:
+# recording replaced by hand is kept, that a row taken out of the table
+# takes its recording with it, and that another language's voice makes the
+# recordings anew:
 #   test_voice.sh TABLE COUNT
 set -uo pipefail
 
@@ -52,6 +53,25 @@ touch "$out/notes.txt"
 "$here/make_voice.sh" "$out" "$work/smaller.tsv" >/dev/null || fail "run with a smaller table failed"
 [ ! -e "$out/watts.wav" ] || fail "watts.wav stayed after its row was removed"
 [ -e "$out/notes.txt" ] || fail "a file the script did not make was removed"
+
+# The voice is part of what a recording was made from: the same rows made
+# again with another language's voice (the build makes voices/LANG so) are
+# all made anew, and sound different.
+printf '1.wav\tone\nmhz.wav\tmegahertz\ndelay.wav\t@silence 100\n' >"$work/small.tsv"
+"$here/make_voice.sh" "$work/lang" "$work/small.tsv" >/dev/null || fail "the small table failed"
+english=$(md5sum <"$work/lang/mhz.wav")
+report=$(VORLIN_VOICE=de "$here/make_voice.sh" "$work/lang" "$work/small.tsv") ||
+  fail "the small table failed with the German voice"
+[[ "$report" == *"(3 made, 0 up to date, 0 removed)"* ]] || fail "a change of voice reported: $report"
+[ "$english" != "$(md5sum <"$work/lang/mhz.wav")" ] || fail "mhz.wav is the same in the German voice"
+
+# A third column is what the voice says: the recording is the one its words
+# alone would make, and the second column (speech and braille) plays no part.
+printf 'spot.wav\tSpot\t[[sp'"'"'Ot]]\n' >"$work/said.tsv"
+printf 'spot.wav\t[[sp'"'"'Ot]]\n' >"$work/phonemes.tsv"
+"$here/make_voice.sh" "$work/said" "$work/said.tsv" >/dev/null || fail "a row with a third column failed"
+"$here/make_voice.sh" "$work/phonemes" "$work/phonemes.tsv" >/dev/null || fail "a row in phonemes failed"
+cmp -s "$work/said/spot.wav" "$work/phonemes/spot.wav" || fail "the third column was not what the voice said"
 
 # A malformed row stops the script with its line number.
 printf 'Upper.WAV\tupper\n' >"$work/bad.tsv"

@@ -4,8 +4,9 @@
 # holds only vor-lin.cfg (and the simulated radio's dosdevices/com1 link),
 # against the installed simulator. The voice must come from the installed
 # folder. Start-up to "connected", one key (F1, the preamplifier, reaches
-# the radio as PA1;), Q. Then the package is removed again, unless it was
-# installed before the test. Debian 12, as root.
+# the radio as PA1;), Q; then once more under a German locale, every prompt
+# from the installed German voice. Then the package is removed again, unless
+# it was installed before the test. Debian 12, as root.
 #
 #   bash scripts/package-test.sh [BUILD-DIR]      (default: build)
 set -euo pipefail
@@ -114,6 +115,14 @@ for program in vorlin kestrava vorlin-radiosim; do
 done
 voice=$(find /usr/share/vorlin/wave -name '*.wav' | wc -l)
 [ "$voice" -gt 0 ] && pass "the voice: $voice recordings in /usr/share/vorlin/wave" || fail "no installed voice"
+# Every other language of the build's list in voices/LANG, as many
+# recordings as English.
+for language in $(sed -n 's/^set(VORLIN_LANGUAGES \(.*\))$/\1/p' CMakeLists.txt); do
+  [ "$language" != en ] || continue
+  count=$(find "/usr/share/vorlin/voices/$language" -name '*.wav' 2>/dev/null | wc -l)
+  [ "$count" -eq "$voice" ] && pass "the $language voice: $count recordings in /usr/share/vorlin/voices/$language" ||
+    fail "the $language voice: $count recordings in /usr/share/vorlin/voices/$language, not $voice"
+done
 
 echo "-- the installed panel from an empty folder"
 panel=$tmp/radio
@@ -165,6 +174,30 @@ else
   fail "the panel did not end after Q"
 fi
 [ -s "$panel/savmem.dat" ] && pass "savmem.dat written in the working folder" || fail "no savmem.dat"
+
+echo "-- the installed panel under a German locale"
+# The same folder, without a wave/ of its own: every prompt from the
+# installed German voice.
+rm -f "$tmp/speech.log"
+(cd "$panel" && exec env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=de_DE.UTF-8 \
+  strace -f -qq -e trace=openat -e signal=none -o "$tmp/trace-de.txt" \
+  /usr/bin/vorlin --speech-log "$tmp/speech.log") >"$tmp/vorlin.out" 2>&1 &
+vorlin_pid=$!
+pids+=("$vorlin_pid")
+if wait_for 60 said connected; then
+  if grep -q 'share/vorlin/voices/de/kx3.wav' "$tmp/trace-de.txt" &&
+    ! grep -q 'share/vorlin/wave/[a-z0-9]*\.wav' "$tmp/trace-de.txt"; then
+    pass "the prompts came from the installed German voice ($(grep -o '"[^"]*kx3.wav"' "$tmp/trace-de.txt" | head -1))"
+  else
+    fail "the panel under LANG=de_DE.UTF-8 did not take its prompts from /usr/share/vorlin/voices/de"
+  fi
+else
+  fail "no \"connected\" under LANG=de_DE.UTF-8"
+fi
+window=$(timeout 10 xdotool search --sync --name 'Orevo' | head -n 1) || true
+[ -n "$window" ] && timeout 5 xdotool windowfocus --sync "$window" || true
+xdotool key --delay 60 q
+wait_for 30 sh -c "! kill -0 $vorlin_pid 2>/dev/null" || fail "the German panel did not end after Q"
 
 if [ $failed -ne 0 ]; then
   echo "package-test.sh: $failed check(s) failed"

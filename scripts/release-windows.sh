@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes release/windows/ for Windows users: vorlin.exe, kestrava.exe, the
-# recordings in wave\, a sample vor-lin.cfg, README-Windows.txt and the
+# recordings in wave\ (English) and voices\LANG\ (every other language of
+# VORLIN_LANGUAGES in CMakeLists.txt), a sample vor-lin.cfg, README-Windows.txt and the
 # licence (LICENSE.txt), and the
 # same folder as release/vorlin-<version>-windows-x64.zip, which unzips to
 # the folder vorlin-<version>, and as the installer
@@ -37,6 +38,15 @@ if [ -f prompts/make_voice.sh ]; then
   bash prompts/make_voice.sh "$build/wave" >/dev/null
   mkdir "$out/wave"
   cp "$build"/wave/*.wav "$out/wave/"
+  # The other languages, each with the espeak-ng voice of its code, as the
+  # Linux build makes them (prompts/CMakeLists.txt).
+  for language in $(sed -n 's/^set(VORLIN_LANGUAGES \(.*\))$/\1/p' CMakeLists.txt); do
+    [ "$language" != en ] || continue
+    VORLIN_VOICE=$language bash prompts/make_voice.sh "$build/voices/$language" \
+      "prompts/vocabulary.$language.tsv" >/dev/null
+    mkdir -p "$out/voices/$language"
+    cp "$build/voices/$language"/*.wav "$out/voices/$language/"
+  done
 else
   echo "release-windows.sh: no prompts/make_voice.sh; the release has no recordings" >&2
 fi
@@ -56,6 +66,10 @@ for file in "$out"/*; do
   fi
 done
 echo "  wave/: $(find "$out/wave" -name '*.wav' 2>/dev/null | wc -l) recordings"
+for folder in "$out"/voices/*/; do
+  [ -d "$folder" ] || continue
+  echo "  voices/$(basename "$folder")/: $(find "$folder" -name '*.wav' | wc -l) recordings"
+done
 
 # The zip: one folder named for the version, the same files; -X leaves out
 # the Unix owners and extra time stamps Windows has no use for.

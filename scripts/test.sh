@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The test command: installs what is needed (Debian 12, as root), builds, and
-# runs every test: unit tests, end-to-end tests on Linux, the sanitizer build
-# of the unit tests, and the Windows build with its test under Wine.
+# runs every test: unit tests, end-to-end tests on Linux, the sanitizer builds
+# of the unit tests (ThreadSanitizer for the threads of the sound device and
+# the operator's own speech and braille), and the Windows build with its test
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -27,6 +29,16 @@ echo "== sanitizer build of the unit tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVORLIN_SANITIZE=ON -DVORLIN_BACKEND=none
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== ThreadSanitizer build of the sound, own-speech and braille tests"
+# The threads around the sound device, speech-dispatcher and brltty, with
+# their services stopped and the program ending under them: a race or a use
+# after free makes a test's exit code 66.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIN_SANITIZE_THREAD=ON
+cmake --build build-tsan -j"$jobs" --target test_posix_sound test_posix_own_outputs
+for test in test_posix_sound test_posix_own_outputs; do
+    build-tsan/tests/posix/$test
+done
 
 if [ -x scripts/windows-test.sh ] && [ "${VORLIN_WINDOWS:-1}" = "1" ]; then
   echo "== Windows build and Wine test"

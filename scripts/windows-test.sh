@@ -10,7 +10,8 @@
 #  2. vorlin.exe against the simulated radio on COM3: start-up commands
 #     reach the radio, keys typed into the window reach it, the radio
 #     unplugged and plugged in again is found again, Q ends the program
-#     with exit code 0 and savmem.dat written;
+#     with exit code 0 and savmem.dat written; a second start, ended by
+#     the end of the session (log-off), saves the band memory first;
 #  3. kestrava.exe finds the radio on COM3 at 38400 baud and rewrites the
 #     configuration file;
 #  4. the installer vorlin-<version>-windows-x64-setup.exe, silently: the
@@ -85,7 +86,8 @@ echo "-- 0. release/vorlin-$version-windows-x64.zip"
 unzip -q "$root/release/vorlin-$version-windows-x64.zip" -d "$tmp/unzipped"
 app=$tmp/unzipped/vorlin-$version
 missing=
-for file in vorlin.exe kestrava.exe vor-lin.cfg README-Windows.txt LICENSE.txt wave/delay.wav wave/cing.wav; do
+for file in vorlin.exe kestrava.exe vor-lin.cfg README-Windows.txt LICENSE.txt wave/delay.wav wave/cing.wav \
+  voices/de/cing.wav voices/es/cing.wav; do
   [ -f "$app/$file" ] || missing="$missing $file"
 done
 if [ "$(ls "$tmp/unzipped")" = "vorlin-$version" ] && [ -z "$missing" ]; then
@@ -388,6 +390,48 @@ fi
 echo "   vorlin.exe ran $((SECONDS - started)) s, $(wc -l <"$panel/speech.log") prompts," \
   "$(wc -l <"$tmp/radio.log") commands to the radio"
 
+# The user logs off (or shuts down) with the panel open: the system asks
+# the window, then ends the process right after WM_ENDSESSION. The band
+# memory (written with its defaults at the start) keeps the mode chosen
+# with M.
+echo "-- 2b. the session ends with vorlin.exe open"
+session=$tmp/session
+mkdir "$session"
+cp -r "$app/wave" "$session/wave"
+cp "$panel/vor-lin.cfg" "$session/vor-lin.cfg"
+(
+  cd "$session"
+  set +e
+  timeout 300 wine "$app/vorlin.exe" --speech-log speech.log >stdout.txt 2>stderr.txt
+  echo $? >exit-code
+) &
+pids+=($!)
+window=
+if wait_for 120 said "$session/speech.log" connected && wait_for 20 find_window; then
+  cp "$session/savmem.dat" "$tmp/savmem-at-start.dat"
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
+  lines_before=$(wc -l <"$tmp/radio.log")
+  spoken_before=$(wc -l <"$session/speech.log")
+  xdotool key --delay 60 m
+  if wait_for 30 received_since "$lines_before" "MD[0-9];" &&
+    wait_for 15 test "$(wc -l <"$session/speech.log")" -gt "$spoken_before"; then
+    sleep 1
+    # Every program of the prefix is asked to end, then ended.
+    wine wineboot --end-session --kill >"$tmp/end-session.txt" 2>&1 || true
+    if wait_for 30 test -s "$session/exit-code" && ! cmp -s "$tmp/savmem-at-start.dat" "$session/savmem.dat"; then
+      pass "the end of the session saved the band memory before vorlin.exe was ended: $(
+        diff "$tmp/savmem-at-start.dat" "$session/savmem.dat" | grep '^>' | head -1)"
+    else
+      fail "the end of the session did not save the band memory (vorlin.exe ended: $(
+        cat "$session/exit-code" 2>/dev/null || echo no))"
+    fi
+  else
+    fail "M did not change the mode in the second start of vorlin.exe"
+  fi
+else
+  fail "the second start of vorlin.exe said no \"connected\" or showed no window"
+fi
+
 # ---------------------------------------------------------------- 3. kestrava
 echo "-- 3. kestrava.exe finds the radio"
 # restart_sim ARGS...: a fresh simulated KX3 on COM3 in place of the last
@@ -504,6 +548,14 @@ if [ -z "$missing" ] && [ "$recordings" -eq "$released" ]; then
   pass "Program Files\\Vorlin holds the programs, the sample, the README and $recordings recordings"
 else
   fail "Program Files\\Vorlin lacks:${missing:- nothing}; $recordings of $released recordings"
+fi
+# The other languages' voices, voices\LANG, as the release has them.
+voices_released=$(cd "$root/release/windows" && find voices -name '*.wav' 2>/dev/null | sort)
+voices_installed=$(cd "$installed" 2>/dev/null && find voices -name '*.wav' 2>/dev/null | sort)
+if [ -n "$voices_released" ] && [ "$voices_released" = "$voices_installed" ]; then
+  pass "Program Files\\Vorlin\\voices: $(ls "$installed/voices" | tr '\n' ' ')($(wc -l <<<"$voices_installed") recordings)"
+else
+  fail "Program Files\\Vorlin\\voices holds $(grep -c . <<<"$voices_installed") of $(grep -c . <<<"$voices_released") recordings"
 fi
 # A shell link's target, arguments and working folder (MS-SHLLINK).
 cat >"$tmp/shell_link.py" <<'EOF'

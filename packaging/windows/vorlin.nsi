@@ -89,6 +89,10 @@ Section "Vorlin"
   Delete "$INSTDIR\wave\*.wav"
   SetOutPath "$INSTDIR\wave"
   File "${RELEASE}/wave/*.wav"
+  ; The other languages' voices, voices\LANG, replaced whole in the same way.
+  RMDir /r "$INSTDIR\voices"
+  SetOutPath "$INSTDIR\voices"
+  File /r "${RELEASE}/voices/*.wav"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 
   ; The working folder is the installing user's own (vor-lin.cfg, savmem.dat
@@ -146,6 +150,7 @@ Section "Uninstall"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\wave\*.wav"
   RMDir "$INSTDIR\wave"
+  RMDir /r "$INSTDIR\voices"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
 

@@ -2,7 +2,9 @@
 
 #include "core/version.h"
 #include "finder/port_finder.h"
+#include "platform/languages.h"
 #include "platform/platform.h"
+#include "platform/spoken_words.h"
 
 namespace {
 
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
         std::printf("kestrava %s\n", VORLIN_VERSION);
         return 0;
     }
+    // Chosen before the platform is made: it finds the recordings and asks
+    // the speech service for this language.
+    vorlin::useLanguage(vorlin::languageOf(options));
     auto platform = vorlin::createPlatform(options);
     if (!platform) {
         return vorlin::kExitNoDisplay;

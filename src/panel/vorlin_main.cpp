@@ -2,7 +2,9 @@
 
 #include "core/version.h"
 #include "panel/program.h"
+#include "platform/languages.h"
 #include "platform/platform.h"
+#include "platform/spoken_words.h"
 
 namespace {
 
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
     if (options.firstStart) {
         vorlin::setUpFirstStart(options);
     }
+    // Chosen before the platform is made: it finds the recordings and asks
+    // the speech service for this language.
+    vorlin::useLanguage(vorlin::languageOf(options));
     auto platform = vorlin::createPlatform(options);
     if (!platform) {
         return vorlin::kExitNoDisplay;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/spoken_words.h"
 
 namespace vorlin {
 
@@ -27,6 +28,16 @@ bool parseSpeechRate(const std::string& text, int& rate) {
     }
     rate = text[0] == '-' ? -value : value;
     return true;
+}
+
+// "en de es": the languages with a vocabulary table.
+std::string languageList() {
+    std::string list;
+    for (int i = 0; i < kVocabularyCount; ++i) {
+        list += i > 0 ? " " : "";
+        list += kVocabularies[i].language;
+    }
+    return list;
 }
 
 }  // namespace
@@ -57,6 +68,13 @@ PlatformOptions parsePlatformOptions(int argc, char** argv) {
             const std::string value = arg == "--speech-rate" ? argv[++i] : arg.substr(14);
             if (!parseSpeechRate(value, options.speechRate)) {
                 options.error = "--speech-rate takes a whole number from -100 to 100, not \"" + value + "\"";
+                break;
+            }
+        } else if ((arg == "--language" && i + 1 < argc) || arg.rfind("--language=", 0) == 0) {
+            options.language = arg == "--language" ? argv[++i] : arg.substr(11);
+            if (vocabularyOf(options.language) == nullptr) {
+                options.error =
+                    "--language takes one of " + languageList() + ", not \"" + options.language + "\"";
                 break;
             }
         } else if (arg == "--braille") {
@@ -101,11 +119,18 @@ std::vector<std::string> outputOptionsOf(const PlatformOptions& options) {
     if (options.braille) {
         args.emplace_back("--braille");
     }
+    if (!options.language.empty()) {
+        args.insert(args.end(), {"--language", options.language});
+    }
     return args;
 }
 
 std::string platformOptionsHelp() {
-    return "  --speech-log FILE       write every prompt played to FILE, one a line, with the\n"
+    return "  --language LANG         speak this language, not the system's; one of\n"
+           "                          " +
+           languageList() +
+           "\n"
+           "  --speech-log FILE       write every prompt played to FILE, one a line, with the\n"
            "                          milliseconds since start\n"
            "  --audio-device NAME     play the prompts on this audio device\n"
            "  --list-audio-devices    print the names --audio-device takes and end\n"

@@ -17,6 +17,9 @@ constexpr int kWmClose = 0x0010;
 constexpr int kWmKeyDown = 0x0100;
 constexpr int kWmKeyUp = 0x0101;
 constexpr int kWmTimer = 0x0113;
+// The system ends the session (log-off, shut-down): the process is ended as
+// soon as the handler returns. Only the Windows backend sends it.
+constexpr int kWmEndSession = 0x0016;
 
 constexpr int kMaxPorts = 256;
 
@@ -146,6 +149,9 @@ struct PlatformOptions {
     int speechRate = 0;
     // --braille: every phrase also shown on the braille display.
     bool braille = false;
+    // --language LANG: the language spoken ("de"), one with a vocabulary
+    // table; empty: the system's (see platform/languages.h).
+    std::string language;
     // --cat-link PATH (Linux): make a pseudo-terminal pair for the
     // pass-through port, PATH a symbolic link to the side another CAT
     // program opens; it takes the place of configuration line 7.

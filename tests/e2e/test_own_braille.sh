@@ -8,37 +8,15 @@
 #     with no screen driver brltty does not redraw its own text then).
 #   absent: no brltty: one line on standard error, the panel runs on.
 source "$(dirname "$0")/e2e_lib.sh"
+source "$(dirname "$0")/private_brltty.sh"
 case=${1:?usage: test_own_braille.sh shown|absent}
-need python3 brltty
 
 make_wave
 write_config 1 38400
-# A BrlAPI socket number of this test's own.
-api=$((40 + RANDOM % 200))
-while [ -e "/var/lib/BrlAPI/$api" ]; do
-    api=$((40 + RANDOM % 200))
-done
-export BRLAPI_HOST=":$api"
 if [ "$case" = shown ]; then
-    python3 "$(dirname "$0")/braille_display.py" "$WORK/display.sock" "$WORK/display.log" &
-    STARTED_PIDS+=("$!")
-    n=0
-    while [ ! -S "$WORK/display.sock" ]; do
-        [ $n -lt 100 ] || fail "the stand-in display made no socket"
-        sleep 0.05
-        n=$((n + 1))
-    done
-    # -Z: no private namespace, so brltty sees the display's socket in $WORK.
-    brltty -n -e -Z -l debug,server -b vr -d "client:$WORK/display.sock" -x no -s no -A "auth=none,host=:$api" \
-        -f /dev/null -F /dev/null -W "$WORK" -U "$WORK" -P "$WORK/brltty.pid" >"$WORK/brltty.out" 2>&1 &
-    STARTED_PIDS+=("$!")
-    wait_for "$WORK/display.log" '^[0-9.]+	Visual "no screen' 10 "brltty's own text on the display"
-    n=0
-    while [ ! -S "/var/lib/BrlAPI/$api" ]; do
-        [ $n -lt 100 ] || fail "brltty made no BrlAPI socket"
-        sleep 0.05
-        n=$((n + 1))
-    done
+    start_private_brltty
+else
+    pick_brlapi_socket
 fi
 start_xvfb
 start_sim --model K3 --com 1

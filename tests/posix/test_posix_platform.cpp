@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -53,6 +55,26 @@ TEST(CreatePlatform, PromptsPlayedThroughThePlatformAreLoggedByTheirNames) {
         at = end + 1;
     }
     EXPECT_EQ(names, "point|help.wav\tbackground|Keyer|");
+}
+
+// A sound server or a screen reader's service that goes away while the
+// panel writes to it must not end the panel, whatever the options: a write
+// to a closed socket fails instead of raising SIGPIPE. Ctrl+C still reaches
+// the main thread, whose event loop acts on it.
+TEST(CreatePlatform, ABrokenPipeNeverEndsThePanelAndCloseSignalsStayWithTheMainThread) {
+    ScratchDir dir;
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    std::signal(SIGPIPE, SIG_DFL);
+    PlatformOptions options;
+    const auto platform = createPlatform(options);
+    ASSERT_NE(platform, nullptr);
+    struct sigaction pipe {};
+    ASSERT_EQ(::sigaction(SIGPIPE, nullptr, &pipe), 0);
+    EXPECT_EQ(pipe.sa_handler, SIG_IGN);
+    sigset_t blocked;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &blocked), 0);
+    EXPECT_EQ(::sigismember(&blocked, SIGINT), 0);
+    EXPECT_EQ(::sigismember(&blocked, SIGTERM), 0);
 }
 
 TEST(PlatformOptions, AudioDeviceOptionsAreTakenInBothForms) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/posix/own_outputs.h"
+#include "platform/posix/own_threads.h"
 
 namespace vorlin {
 
@@ -21,13 +22,19 @@ PosixPlatform::PosixPlatform(const PlatformOptions& options) {
     // could not be interrupted.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetMainReady();
+    ignoreBrokenPipes();
     if (!options.catLinkPath.empty() && !catLink().start(options.catLinkPath)) {
         // The panel runs on and says the pass-through port cannot be opened.
         std::fprintf(stderr, "%s: --cat-link: %s\n", program_invocation_short_name,
                      catLink().error().c_str());
     }
-    sound_ = std::make_unique<PromptSound>(options.speechLogPath, options.audioDevice);
-    window_ = std::make_unique<MainWindow>();
+    {
+        // The threads SDL starts while it opens its subsystems take no
+        // close request from the main thread.
+        const CloseSignalsBlocked blocked;
+        sound_ = std::make_unique<PromptSound>(options.speechLogPath, options.audioDevice);
+        window_ = std::make_unique<MainWindow>();
+    }
     // The audio device is closed by the event loop once speech has ended.
     window_->setHousekeeping([this] { return sound_->releaseWhenQuiet(); });
 }

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/posix/prompt_sound.h"
+#include "platform/spoken_words.h"
 
 #ifndef VORLIN_VOICE_FROM_BINDIR
 #define VORLIN_VOICE_FROM_BINDIR "../share/vorlin/wave"
@@ -29,9 +30,17 @@ std::string programFolder() {
     return folder;
 }
 
-std::string installedVoiceFolder() {
+std::string installedVoiceFolder(std::string_view language) {
     const std::string folder = programFolder();
-    return folder.empty() ? folder : folder + "/" + VORLIN_VOICE_FROM_BINDIR;
+    if (folder.empty()) {
+        return folder;
+    }
+    const std::string english = folder + "/" + VORLIN_VOICE_FROM_BINDIR;
+    if (language == "en") {
+        return english;
+    }
+    // The other languages beside it: share/vorlin/voices/LANG.
+    return english.substr(0, english.find_last_of('/')) + "/voices/" + std::string(language);
 }
 
 std::string resolvePromptFile(const std::string& path, const std::string& installedFolder) {
@@ -47,7 +56,7 @@ std::string resolvePromptFile(const std::string& path, const std::string& instal
 }
 
 std::string resolvePromptFile(const std::string& path) {
-    return resolvePromptFile(path, installedVoiceFolder());
+    return resolvePromptFile(path, installedVoiceFolder(spokenLanguage()));
 }
 
 }  // namespace vorlin::posix
