@@ -197,6 +197,16 @@ wait_vorlin_exit() {
     [ $rc -eq "$expected" ] || fail "vorlin ended with code $rc, not $expected"
 }
 
+# quit_within SECONDS: presses Q and waits for the panel to end with status
+# 0 within SECONDS; prints how long it took.
+quit_within() {
+    local start
+    start=$(date +%s%N)
+    press q
+    wait_vorlin_exit "$1"
+    echo "the panel ended $((($(date +%s%N) - start) / 1000000)) ms after Q"
+}
+
 # The prompt names spoken so far, one a line.
 spoken() {
     cut -f2 "$WORK/speech.log" 2>/dev/null || true

@@ -18,14 +18,6 @@ start_sim --model K3 --com 1
 start_vorlin --braille
 wait_connected
 
-quit_within() {
-    local start
-    start=$(date +%s%N)
-    press q
-    wait_vorlin_exit "$1"
-    echo "the panel ended $((($(date +%s%N) - start) / 1000000)) ms after Q"
-}
-
 if [ "$case" = phrase ]; then
     wait_for "$WORK/display.log" 'Visual "7\.1 MHz LSB connected' 10 "the phrase ending in connected on the display"
     mark

@@ -84,7 +84,13 @@ public:
     // Where the programs find it (SPEECHD_ADDRESS).
     const std::string& address() const { return address_; }
     void stop() const { ::kill(pid_, SIGSTOP); }
-    void resume() const { ::kill(pid_, SIGCONT); }
+    void resume() const {
+        ::kill(pid_, SIGCONT);
+        signalModules(SIGCONT);
+    }
+    // Its output modules stopped: the service still answers at once, but a
+    // phrase it has taken does not end until they are resumed.
+    void stopModules() const { signalModules(SIGSTOP); }
     std::string spoken() const { return ScratchDir::readFile((dir_ / "spoken.txt").string()); }
 
 private:
@@ -92,6 +98,13 @@ private:
     std::string address_;
     bool started_ = false;
     pid_t pid_ = 0;
+
+    void signalModules(int signal) const {
+        if (pid_ > 0) {
+            const std::string command = "pkill -" + std::to_string(signal) + " -P " + std::to_string(pid_);
+            [[maybe_unused]] const int ignored = std::system(command.c_str());
+        }
+    }
 
     static std::string escaped(const std::string& text) {
         std::string out;
@@ -190,6 +203,42 @@ TEST_F(OwnSpeech, AStoppedServiceHoldsNeitherAPhraseNorTheEnd) {
     speech.reset();
     EXPECT_LT(since(start), milliseconds(900));
     EXPECT_NE(speechd->spoken().find("seven point one megahertz"), std::string::npos) << speechd->spoken();
+}
+
+// speech-dispatcher stops in the middle of a phrase it has taken (its output
+// module held, so the phrase does not end): the wait asks the service whether
+// it still answers once the phrase runs past its expected length, and gives
+// the phrase up a second later, not at its own limit. A phrase that runs long
+// while the service answers is waited for to its end.
+TEST_F(OwnSpeech, APhraseThatRunsOnIsGivenUpOnlyWhenTheServiceStoppedAnswering) {
+    auto speech = open();
+    ASSERT_EQ(speech->speak("ready", milliseconds(3000)), SpeechService::Result::Spoken);
+    const std::string text = "seven point one megahertz L S B";
+    const milliseconds expected = speech->expectedLength(text);
+    const milliseconds limit = 3 * expected + milliseconds(2000);
+    ASSERT_LT(expected + milliseconds(500), milliseconds(3000))
+        << "the held phrase must outlast its expected length";
+
+    speechd->stopModules();
+    std::thread resumer([] {
+        std::this_thread::sleep_for(milliseconds(3500));
+        speechd->resume();
+    });
+    auto start = Clock::now();
+    EXPECT_EQ(speech->speak(text, limit), SpeechService::Result::Spoken);
+    EXPECT_GE(since(start), milliseconds(3400));
+    resumer.join();
+
+    speechd->stopModules();
+    std::thread stopper([] {
+        std::this_thread::sleep_for(milliseconds(200));
+        speechd->stop();
+    });
+    start = Clock::now();
+    EXPECT_EQ(speech->speak(text, limit), SpeechService::Result::TimedOut);
+    const milliseconds took = since(start);
+    stopper.join();
+    EXPECT_LT(took, expected + milliseconds(2500)) << "its own limit: " << limit.count() << " ms";
 }
 
 // A long session of read-outs, each after a help text that was cut off: the

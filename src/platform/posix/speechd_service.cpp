@@ -35,6 +35,11 @@ constexpr auto kAnswerTimeout = std::chrono::milliseconds(1000);
 // Ends and cancels reported for phrases nobody waits for (the help text)
 // are kept no longer than this many: the awaited phrase is the newest.
 constexpr std::size_t kFinishedKept = 16;
+// A phrase not ended this long after its expected length makes the wait ask
+// the service whether it still answers (and again as often while it runs
+// on): a service stopped in the middle of a phrase is found within this
+// and kAnswerTimeout, not only at the phrase's own limit.
+constexpr auto kProbeAfter = std::chrono::milliseconds(500);
 
 void onEvent(std::size_t messageId, std::size_t clientId, SPDNotificationType type);
 
@@ -47,7 +52,9 @@ void onEvent(std::size_t messageId, std::size_t clientId, SPDNotificationType ty
 struct Connection {
     std::mutex mutex;
     std::condition_variable changed;
-    enum class Command { Say, Cancel, Stop };
+    // Probe asks the service something it answers at once, to learn whether
+    // it still answers while a phrase runs past its expected end.
+    enum class Command { Say, Cancel, Probe, Stop };
     std::deque<std::pair<Command, std::string>> commands;
     bool connected = false;
     bool failed = false;
@@ -184,8 +191,14 @@ void serve(const std::shared_ptr<Connection>& c) {
         changed.notify_all();
         // Priority MESSAGE: a phrase waits for the one before it and is not
         // dropped for the screen reader's own text.
-        const int id =
-            command == Connection::Command::Say ? spd_say(spd, SPD_MESSAGE, text.c_str()) : spd_cancel(spd);
+        int id = 0;
+        if (command == Connection::Command::Say) {
+            id = spd_say(spd, SPD_MESSAGE, text.c_str());
+        } else if (command == Connection::Command::Cancel) {
+            id = spd_cancel(spd);
+        } else {
+            spd_get_voice_rate(spd);
+        }
         lock.lock();
         busy = false;
         if (command == Connection::Command::Say) {
@@ -315,15 +328,26 @@ public:
             id = found->second;
             return c_->finished.count(id) > 0;
         };
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto now = std::chrono::steady_clock::now();
+        const auto deadline = now + timeout;
+        auto nextProbe = now + expectedLength(text) + kProbeAfter;
         bool ended = settled();
         while (!ended) {
-            auto until = deadline;
+            auto until = std::min(deadline, nextProbe);
             if (c_->busy) {
                 until = std::min(until, c_->busySince + kAnswerTimeout);
             }
-            if (std::chrono::steady_clock::now() >= until) {
+            const auto current = std::chrono::steady_clock::now();
+            if (current >= deadline || (c_->busy && current >= c_->busySince + kAnswerTimeout)) {
                 break;
+            }
+            if (current >= nextProbe) {
+                if (!c_->busy && !hasQueued(Connection::Command::Probe)) {
+                    c_->commands.emplace_back(Connection::Command::Probe, std::string());
+                    c_->changed.notify_all();
+                }
+                nextProbe = current + kProbeAfter;
+                continue;
             }
             c_->changed.wait_until(lock, until);
             ended = settled();
@@ -384,6 +408,11 @@ private:
         return static_cast<std::uint64_t>(
             std::count_if(c_->commands.begin(), c_->commands.end(),
                           [](const auto& c) { return c.first == Connection::Command::Say; }));
+    }
+
+    bool hasQueued(Connection::Command command) const {
+        return std::any_of(c_->commands.begin(), c_->commands.end(),
+                           [command](const auto& c) { return c.first == command; });
     }
 };
 
