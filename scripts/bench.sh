@@ -89,17 +89,11 @@ export DISPLAY=":$(tr -dc '0-9' <"$WORK/display.txt")"
 
 PULSE_PID=
 if command -v pulseaudio >/dev/null; then
-    mkdir -p "$WORK/pulse"
-    HOME=$WORK/pulse XDG_RUNTIME_DIR=$WORK/pulse PULSE_RUNTIME_PATH=$WORK/pulse \
-        pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-        --load="module-null-sink sink_name=bench" \
-        --load="module-native-protocol-unix socket=$WORK/pulse/native auth-anonymous=1" \
-        >"$WORK/pulse.log" 2>&1 &
-    PULSE_PID=$!
-    started "$PULSE_PID"
-    n=0
-    until [ -S "$WORK/pulse/native" ] || [ $n -ge 100 ]; do sleep 0.05; n=$((n + 1)); done
-    [ -S "$WORK/pulse/native" ] || { echo "bench: pulseaudio did not start: $(cat "$WORK/pulse.log")" >&2; PULSE_PID=; }
+    # shellcheck source=../tests/e2e/private_pulse.sh
+    source "$root/tests/e2e/private_pulse.sh"
+    if start_private_pulse "$WORK/pulse" bench; then
+        started "$PULSE_PID"
+    fi
 fi
 
 # ---- two simulated radios; a panel on each working folder

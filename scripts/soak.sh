@@ -97,19 +97,10 @@ until grep -q '[0-9]' "$WORK/display.txt" 2>/dev/null; do
 done
 export DISPLAY=":$(tr -dc '0-9' <"$WORK/display.txt")"
 
-mkdir -p "$WORK/pulse"
-HOME=$WORK/pulse XDG_RUNTIME_DIR=$WORK/pulse PULSE_RUNTIME_PATH=$WORK/pulse \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-    --load="module-null-sink sink_name=soak" \
-    --load="module-native-protocol-unix socket=$WORK/pulse/native auth-anonymous=1" \
-    >"$WORK/pulse.log" 2>&1 &
-STARTED_PIDS+=("$!")
-n=0
-until [ -S "$WORK/pulse/native" ]; do
-    [ $n -lt 200 ] || { echo "soak: pulseaudio did not start: $(cat "$WORK/pulse.log")" >&2; exit 1; }
-    sleep 0.05
-    n=$((n + 1))
-done
+# shellcheck source=../tests/e2e/private_pulse.sh
+source "$root/tests/e2e/private_pulse.sh"
+start_private_pulse "$WORK/pulse" soak || exit 1
+STARTED_PIDS+=("$PULSE_PID")
 
 # shellcheck source=../tests/e2e/private_speechd.sh
 source "$root/tests/e2e/private_speechd.sh"

@@ -17,21 +17,9 @@ done <"$(dirname "$0")/../../prompts/vocabulary.tsv"
 sox -q -n -r 22050 -c 1 -b 16 "$WORK/wave/help.wav" synth 4 sine 440
 
 # The sound server, on a socket of the test's own, playing into nothing.
-mkdir -p "$WORK/pulse"
-HOME=$WORK/pulse XDG_RUNTIME_DIR=$WORK/pulse PULSE_RUNTIME_PATH=$WORK/pulse \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-    --load="module-null-sink sink_name=e2e" \
-    --load="module-native-protocol-unix socket=$WORK/pulse/native auth-anonymous=1" \
-    >"$WORK/pulse.log" 2>&1 &
-PULSE_PID=$!
+source "$(dirname "$0")/private_pulse.sh"
+start_private_pulse "$WORK/pulse" e2e || fail "no private sound server"
 STARTED_PIDS+=("$PULSE_PID")
-n=0
-until [ -S "$WORK/pulse/native" ]; do
-    kill -0 "$PULSE_PID" 2>/dev/null || fail "pulseaudio did not start: $(cat "$WORK/pulse.log")"
-    [ $n -lt 200 ] || fail "pulseaudio made no socket within 10 s"
-    sleep 0.05
-    n=$((n + 1))
-done
 export PULSE_SERVER="unix:$WORK/pulse/native"
 export SDL_AUDIODRIVER=pulseaudio
 # One line for every foreground prompt given to a sound device, with when it
