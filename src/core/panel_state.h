@@ -175,8 +175,7 @@ struct PanelFields {
 
     // ---- Pass-through
     int suppressModeSend = 0;
-    Text relayBuffer;
-    Text relayChunk;
+    int relayOpen = 0;  // 1 once the pass-through port opened
 
     // ---- Band memory
     int memoryFile = 0;

@@ -18,22 +18,22 @@ bool isCommandCharacter(char c) {
     return c >= ' ' && c <= '~';
 }
 
-// A setting that may move the radio to another band: a frequency (FA, FB),
-// a band number (BN) or a memory recall (MC), each with its value.
-bool mayChangeBand(const Text& command) {
-    const std::string_view c = command.view();
-    if (c.size() <= 3) {
-        return false;  // a query: the letters and ";"
-    }
-    const std::string_view letters = c.substr(0, 2);
-    return letters == "FA" || letters == "FB" || letters == "BN" || letters == "MC";
-}
-
 // Answers to keep while waiting: the tail of what was read is enough to hold
 // the answer looked for.
 constexpr std::size_t kHeardKept = 512;
 
 }  // namespace
+
+bool mayChangeBand(std::string_view command) {
+    if (!command.empty() && command.back() == ';') {
+        command.remove_suffix(1);
+    }
+    if (command.size() <= 2) {
+        return false;  // a query: the letters alone
+    }
+    const std::string_view letters = command.substr(0, 2);
+    return letters == "FA" || letters == "FB" || letters == "BN" || letters == "MC";
+}
 
 void sendCommand(PanelState& s) {
     if (s.skipNextCommand == 1) {
@@ -54,7 +54,7 @@ void sendCommand(PanelState& s) {
         s.commandText = "FB" + std::string(s.commandText.mid(3));
     }
     s.commandText += ';';
-    if (mayChangeBand(s.commandText)) {
+    if (mayChangeBand(s.commandText.view())) {
         s.bandChangeMayPend = 1;
     }
     s.platform.comWrite(s.radioPort, s.commandText.view());

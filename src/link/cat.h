@@ -12,6 +12,10 @@ namespace vorlin {
 // Sends commandText with ";" appended in place (FA becomes FB while split is
 // on; the one-shot skip drops it); logs "TX=".
 void sendCommand(PanelState& s);
+// A setting that may move the radio to another band: a frequency (FA, FB),
+// a band number (BN) or a memory recall (MC), each with its value; the
+// radio defers every command until such a band change has ended.
+bool mayChangeBand(std::string_view command);
 // Stores command in commandText, then sendCommand.
 void sendCommand(PanelState& s, std::string_view command);
 // Ends split: "FR0" (receive on VFO A, the documented way to cancel split)

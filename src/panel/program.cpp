@@ -2,9 +2,11 @@
 
 #include "core/panel_state.h"
 #include "link/debug_log.h"
+#include "link/shared_line.h"
 #include "memory/band_memory.h"
 #include "panel/configuration.h"
 #include "panel/identification.h"
+#include "panel/pass_through.h"
 #include "panel/window_messages.h"
 #include "speech/speech.h"
 
@@ -17,7 +19,10 @@ constexpr int kPollMilliseconds = 50;
 
 }  // namespace
 
-int runPanel(Platform& platform) {
+int runPanel(Platform& outer) {
+    // Every call of the panel's goes through the shared line, which takes
+    // over the radio's port once the pass-through port is shared with it.
+    SharedLine platform{outer};
     PanelState s{platform};
     s.versionText = kVersion;
     s.bannerText = kBannerText;
@@ -39,7 +44,10 @@ int runPanel(Platform& platform) {
         }
         saveBandMemory(s);
     };
-    auto handler = [&s, &keepBandMemory](int message, int parameter) {
+    auto handler = [&s, &platform, &keepBandMemory](int message, int parameter) {
+        if (message == kWmTimer) {
+            followOtherProgram(s, platform);
+        }
         if (message == kWmEndSession) {
             const bool running = s.running != 0;
             handleMainWindowMessage(s, kWmClose, 0);
@@ -61,6 +69,7 @@ int runPanel(Platform& platform) {
     identifyRadio(s);
 
     if (s.startState != 2) {
+        startSharing(s, platform);
         platform.startTimer(kPollMilliseconds, kPollTimer);
         s.running = 1;
         do {
@@ -68,6 +77,8 @@ int runPanel(Platform& platform) {
         } while (s.running != 0);
         platform.stopTimer(kPollTimer);
         keepBandMemory();
+        platform.stopSharing();
+        followOtherProgram(s, platform);
         if (s.relayPort > 0) {
             platform.comClose(s.relayPort);
         }

@@ -8,7 +8,6 @@
 #include "link/cat.h"
 #include "link/debug_log.h"
 #include "link/radio_models.h"
-#include "panel/pass_through.h"
 #include "speech/spoken_values.h"
 
 namespace vorlin {
@@ -122,16 +121,6 @@ void pollTick(PanelState& s) {
         }
         s.missedReplies = 0;
         takePollReply(s);
-    } else if (s.relayPort > 0 && s.platform.comBytesWaiting(s.radioPort) > 0) {
-        // A reply to the last poll that came after the tick waiting for it
-        // gave up: take it as the poll would, before the pass-through's next
-        // command, which would otherwise read it as its own answer.
-        s.missedReplies = 0;
-        takePollReply(s);
-    }
-
-    if (s.relayPort > 0) {
-        relayPassThrough(s);
     }
     if (s.replyAwaited != 0) {
         return;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorlin {
@@ -30,6 +32,31 @@ constexpr int kMaxPorts = 256;
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitBadOption = 2;
 constexpr int kExitNoRadio = 3;
+
+// Waits for bytes on serial ports on a thread other than the event loop's,
+// while that thread goes on calling the serial operations. Made by
+// Platform::makePortWatch; one thread waits on it at a time.
+class PortWatch {
+public:
+    virtual ~PortWatch() = default;
+    // The ports the next waits are for. It looks up their present devices,
+    // so it is called where the serial operations on those ports are (never
+    // at the same time as one of them).
+    virtual void watch(const std::vector<int>& ports) = 0;
+    // Returns when a watched port has bytes to read or has hung up, when
+    // wake() is called (also before the wait began), or after timeoutMs
+    // (no limit below 0). A watched port without a device (lost, and not yet
+    // opened again) ends the wait within kLostPortRetryMs, so that the
+    // caller's next serial operation can open it again.
+    virtual void wait(int timeoutMs) = 0;
+    // Ends the present wait, or the next one at once. Any thread.
+    virtual void wake() = 0;
+    // Starts the thread that waits on it as the backend starts its own
+    // threads (a close request stays with the event loop's thread).
+    virtual std::thread startWaiter(std::function<void()> body) { return std::thread(std::move(body)); }
+
+    static constexpr int kLostPortRetryMs = 1000;
+};
 
 // Handler of the one window: (message, parameter) -> result (always 0 here).
 using MessageHandler = std::function<int(int message, int parameter)>;
@@ -67,6 +94,14 @@ public:
     // (Linux, --cat-link PATH), or 0 when there is none. Opening it fails
     // when the pair could not be made.
     virtual int catLinkPort() { return 0; }
+    // A watch for bytes on this platform's serial ports, or null when the
+    // backend has none (then the caller serves the ports from its own loop).
+    virtual std::unique_ptr<PortWatch> makePortWatch() { return nullptr; }
+    // The platform whose serial operations may be called from a thread other
+    // than the event loop's, on a port the loop no longer uses at the same
+    // time (two ports may be used from two threads at once); a decorator
+    // returns its backend's. Its operations never speak.
+    virtual Platform& serialPorts() { return *this; }
 
     // ---- Sound. path is the prompt folder and the prompt name as asked for
     // ("wave\\usb.wav", "wave\\point"): ".wav" is added when the name has no
@@ -74,6 +109,10 @@ public:
     // Background: returns at once; cut off by the next sound. A missing or
     // unreadable file plays nothing and returns at once.
     virtual void playWave(const std::string& path, bool background) = 0;
+    // Speaks now what an output collects into phrases (the operator's own
+    // speech): the program calls it before it looks at the radio's answers,
+    // so that the words before a wait are heard before the wait.
+    virtual void flushSpeech() {}
 
     // ---- The one window.
     // Returns false when no window can be made (no display): the backend has

@@ -67,8 +67,11 @@ public:
     void comWrite(int port, std::string_view bytes) override { inner_.comWrite(port, bytes); }
     void comClose(int port) override { inner_.comClose(port); }
     int catLinkPort() override { return inner_.catLinkPort(); }
+    std::unique_ptr<PortWatch> makePortWatch() override { return inner_.makePortWatch(); }
+    Platform& serialPorts() override { return inner_.serialPorts(); }
 
     void playWave(const std::string& path, bool background) override;
+    void flushSpeech() override { flush(); }
 
     bool openWindow(int x, int y, int width, int height, const std::string& title,
                     MessageHandler handler) override;

@@ -5,6 +5,7 @@
 #include "memory/band_memory.h"
 #include "panel/configuration.h"
 #include "panel/identification.h"
+#include "panel/pass_through.h"
 #include "panel/window_messages.h"
 #include "speech/speech.h"
 
@@ -72,6 +73,9 @@ bool FuzzPanel::startUp() {
         };
     }
     identifyRadio(s);
+    if (s.startState != 2) {
+        startSharing(s, line);
+    }
     startingUp = false;
     checkState(s, true);
     s.running = 1;
@@ -79,6 +83,13 @@ bool FuzzPanel::startUp() {
 }
 
 void FuzzPanel::message(int message, int parameter) {
+    if (message == kWmTimer) {
+        clockMs += 50;
+        // The link's work since the last tick, then what the panel follows.
+        line.serve();
+        line.serve();
+        followOtherProgram(s, line);
+    }
     handleMainWindowMessage(s, message, parameter);
     checkState(s);
 }

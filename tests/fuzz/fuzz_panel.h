@@ -11,6 +11,7 @@
 #include "core/panel_state.h"
 #include "fake/scripted_radio.h"
 #include "fuzz/fuzz_platform.h"
+#include "link/shared_line.h"
 
 namespace vorlin::fuzzing {
 
@@ -21,7 +22,11 @@ std::vector<std::string> configurationOf(std::uint8_t setup, int relayPort = 0);
 
 struct FuzzPanel {
     FuzzPlatform fake;
-    PanelState s{fake};
+    // The line shared with the pass-through port, on a clock that each
+    // timer tick moves on by 50 ms.
+    std::int64_t clockMs = 0;
+    SharedLine line{fake, [this] { return clockMs; }};
+    PanelState s{line};
     testing::ScriptedRadio radio;
     // The radio's next answers, one taken by each command written to it;
     // while they last they come before the scripted radio's.

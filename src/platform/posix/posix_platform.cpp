@@ -11,6 +11,7 @@
 
 #include "platform/posix/own_outputs.h"
 #include "platform/posix/own_threads.h"
+#include "platform/posix/port_watch.h"
 
 namespace vorlin {
 
@@ -43,6 +44,10 @@ PosixPlatform::~PosixPlatform() {
     window_.reset();
     sound_.reset();
     SDL_Quit();
+}
+
+std::unique_ptr<PortWatch> PosixPlatform::makePortWatch() {
+    return std::make_unique<PosixPortWatch>(serial_);
 }
 
 void PosixPlatform::playWave(const std::string& path, bool background) {

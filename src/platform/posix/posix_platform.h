@@ -35,6 +35,7 @@ public:
     void comWrite(int port, std::string_view bytes) override { serial_.write(port, bytes); }
     void comClose(int port) override { serial_.close(port); }
     int catLinkPort() override { return catLink().port(); }
+    std::unique_ptr<PortWatch> makePortWatch() override;
 
     void playWave(const std::string& path, bool background) override;
 

@@ -259,6 +259,13 @@ void SerialPorts::lose(int port) {
     slot.nextReopen = Clock::now() + std::chrono::milliseconds(kReopenMs);
 }
 
+SerialPorts::WatchPoint SerialPorts::watchPointOf(int port) const {
+    if (port < 1 || port > 256 || !slots_[port].inUse) {
+        return {};
+    }
+    return {slots_[port].fd, !slots_[port].waiting.empty()};
+}
+
 int SerialPorts::bytesWaiting(int port) {
     Slot* slot = liveSlot(port);
     if (slot == nullptr) {

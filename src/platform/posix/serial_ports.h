@@ -32,6 +32,15 @@ public:
     // Closes the port and forgets it: a lost port is not opened again.
     void close(int port);
 
+    // What another thread waits on for bytes of the port: its device's
+    // descriptor (-1 while it has none), and whether bytes already taken
+    // from it wait to be read. Never opens a lost port again.
+    struct WatchPoint {
+        int fd = -1;
+        bool ready = false;
+    };
+    WatchPoint watchPointOf(int port) const;
+
     // The device file of COM n, or empty text when n has none.
     static std::string devicePathFor(int port);
 
