@@ -27,6 +27,8 @@ packages=(
   man-db groff-base
   # the release: lintian checks the Debian package
   lintian
+  # pdftotext, to read the radios' programmer's reference when the simulator changes
+  poppler-utils
   # the operator's own speech and braille (--speech, --braille): the client
   # libraries, and for their end-to-end tests a private speech-dispatcher
   # with espeak-ng and a brltty daemon with its virtual braille driver

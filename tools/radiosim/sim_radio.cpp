@@ -315,6 +315,7 @@ SimRadio::SimRadio(Model model, const RadioSetup& setup, TimePoint start)
     }
     state_.autoInfo = setup_.autoInfo;
     state_.cwt = setup_.cwtOn;
+    state_.paInLine = setup_.amplifierFitted;
     if (setup_.knobStep.count() > 0) {
         nextKnobStep_ = start + setup_.knobStep;
     }
@@ -449,7 +450,7 @@ std::string SimRadio::query(const std::string& c) const {
         return format("SW%03ld;", carrier_ != Carrier::None ? s.swr : s.lastSwr);
     }
     if (c == "MD") {
-        return format("MD%ld;", s.mode);
+        return format("MD%ld;", reportedMode());
     }
     if (c == "BN") {
         return format("BN%02ld;", bandOf(s.vfoA));
@@ -464,13 +465,14 @@ std::string SimRadio::query(const std::string& c) const {
         return format("RA%02ld;", s.attenuator);
     }
     if (c == "NB") {
-        return format("NB%ld;", s.noiseBlanker);
+        // The K2 extensions add a legacy "0" to the answer (not to the setting).
+        return format(k2Extended() ? "NB%ld0;" : "NB%ld;", s.noiseBlanker);
     }
     if (c == "NL") {
         return format("NL%02ld", s.nbLevelDsp) + format("%02ld;", s.nbLevelIf);
     }
     if (c == "PC") {
-        return format("PC%03ld;", s.power);
+        return powerAnswer();
     }
     if (c == "AG") {
         return format("AG%03ld;", s.afGain);
@@ -589,8 +591,7 @@ bool SimRadio::set(const std::string& c) {
         return true;
     }
     if (letters == "PC") {
-        // K22 adds a fifth digit for the amplifier; the level is the first three.
-        return setLevel(c.size() == 6 && allDigits(c.substr(2)) ? c.substr(0, 5) : c, powerTop(), s.power);
+        return setPower(c);
     }
     if (letters == "AG") {
         return setLevel(c, 255, s.afGain);
@@ -710,8 +711,71 @@ bool SimRadio::setLevel(const std::string& c, int top, int& level) {
     return true;
 }
 
+// PCnnn; sets whole watts. PCnnnx; (the K22 form, taken here at every level:
+// chosen) also sets the 100 W stage: x 1 puts it in line (CONFIG:KPA3 MD
+// "PA NOR", MENU:PA MODE ON) with nnn in watts; x 0 bypasses it ("PA BYP",
+// OFF) with nnn in tenths of a watt. Without an amplifier fitted the stage
+// stays out, whatever x says (chosen). Above the top of the range: as
+// setLevel.
+bool SimRadio::setPower(const std::string& c) {
+    const std::string digits = c.substr(2);
+    if (!allDigits(digits) || (digits.size() != 3 && digits.size() != 4)) {
+        return false;
+    }
+    const bool extended = digits.size() == 4;
+    if (extended && digits[3] != '0' && digits[3] != '1') {
+        return false;
+    }
+    const bool tenths = extended && digits[3] == '0';
+    const bool inLine = extended ? digits[3] == '1' && setup_.amplifierFitted : state_.paInLine;
+    const int topWatts = factsOf(model_).powerTop(bandOf(state_.vfoA), inLine);
+    const int top = tenths ? topWatts * 10 : topWatts;
+    int level = 0;
+    if (!setLevel(c.substr(0, 5), top, level)) {
+        return false;
+    }
+    state_.paInLine = inLine;
+    state_.powerTenths = tenths ? level : level * 10;
+    return true;
+}
+
+// The basic answer is whole watts (a level set in tenths to the nearest:
+// chosen). The K2 extensions answer PCnnnx;: x 1, the high range (the 100 W
+// stage in line), nnn in watts; x 0, the low range, nnn in tenths of a watt.
+std::string SimRadio::powerAnswer() const {
+    const RadioState& s = state_;
+    const long watts = (s.powerTenths + 5) / 10;
+    if (!k2Extended()) {
+        return format("PC%03ld;", watts);
+    }
+    if (s.paInLine) {
+        return format("PC%03ld1;", watts);
+    }
+    return format("PC%03ld0;", s.powerTenths);
+}
+
 int SimRadio::powerTop() const {
-    return factsOf(model_).powerTop(bandOf(state_.vfoA), setup_.amplifierFitted);
+    return factsOf(model_).powerTop(bandOf(state_.vfoA), state_.paInLine);
+}
+
+// K22 and K23: the K2 command extensions.
+bool SimRadio::k2Extended() const {
+    return state_.extendedK2 >= 2;
+}
+
+// MD and IF's mode: K21 and K23 report DATA as LSB and DATA-REV as USB, for
+// programs that do not know the data modes.
+int SimRadio::reportedMode() const {
+    const int mode = state_.mode;
+    if (state_.extendedK2 == 1 || state_.extendedK2 == 3) {
+        if (mode == 6) {
+            return 1;
+        }
+        if (mode == 9) {
+            return 2;
+        }
+    }
+    return mode;
 }
 
 void SimRadio::setVfoA(long hz) {
@@ -724,12 +788,12 @@ void SimRadio::setVfoA(long hz) {
     if (to != from) {
         changeBand(from, to);
     }
-    changed(Change::VfoA, false);
+    changed(to != from ? Change::Band : Change::VfoA, false);
 }
 
 void SimRadio::changeBand(int from, int to) {
     // The power range is the new band's: a level above it comes down to its top.
-    state_.power = std::min(state_.power, powerTop());
+    state_.powerTenths = std::min(state_.powerTenths, powerTop() * 10);
     if (setup_.bandChangeTime.count() > 0) {
         bandChangeEnds_ = now_ + setup_.bandChangeTime;
         notes_.push_back("band change: " + std::to_string(setup_.bandChangeTime.count()) + " ms, " +
@@ -861,7 +925,7 @@ void SimRadio::changed(Change what, bool fromKnob) {
         if (fromKnob) {
             heldInfoDue_ = now_ + setup_.autoInfoSettle;
         } else {
-            emitFrame(infoAnswer());
+            emitFrame(infoAnswer(what == Change::Band));
         }
         return;
     }
@@ -869,6 +933,7 @@ void SimRadio::changed(Change what, bool fromKnob) {
     // what changed.
     switch (what) {
         case Change::VfoA:
+        case Change::Band:
             emitFrame(query("FA"));
             break;
         case Change::VfoB:
@@ -954,13 +1019,14 @@ void SimRadio::stop() {
     }
 }
 
-std::string SimRadio::infoAnswer() const {
+// `bandChange`: the frame a band change sends by itself.
+std::string SimRadio::infoAnswer(bool bandChange) const {
     const RadioState& s = state_;
     // Counting from 1: "IF" 1-2, frequency 3-13, five blanks 14-18, RIT/XIT
     // offset 19-23, RIT 24, XIT 25, a blank 26, "00" 27-28, transmitting 29,
-    // mode 30, receive VFO 31 (always A), scan 32, split 33, band change 34
-    // (only with K22), data sub-mode 35 (only with K31, in DATA), "1" 36, a
-    // blank 37, ";" 38.
+    // mode 30 (as MD answers it), receive VFO 31 (always A), scan 32, split
+    // 33, band change 34 (only with K22 or K23), data sub-mode 35 (only with
+    // K31, in DATA), "1" 36, a blank 37, ";" 38.
     const bool data = s.mode == 6 || s.mode == 9;
     std::string a = format("IF%011ld", s.vfoA);
     a += "     ";
@@ -970,11 +1036,11 @@ std::string SimRadio::infoAnswer() const {
     a += " ";
     a += "00";
     a += carrier_ != Carrier::None ? "1" : "0";
-    a += std::to_string(s.mode % 10);
+    a += std::to_string(reportedMode() % 10);
     a += "0";
     a += "0";
     a += s.split ? "1" : "0";
-    a += "0";
+    a += bandChange && k2Extended() ? "1" : "0";
     a += std::to_string(s.extendedK3 == 1 && data ? s.dataSubMode : 0);
     a += "1";
     a += " ";
@@ -1022,7 +1088,7 @@ std::string SimRadio::bargraphAnswer() const {
         // Power bars: 00-12 on the K3, 00-10 on the KX radios; the full scale
         // is taken as 110 W with the amplifier or without (chosen).
         const int scale = factsOf(model_).bargraphTellsRxTx ? 12 : 10;
-        bars = (s.power * scale + 55) / 110;
+        bars = (s.powerTenths * scale + 550) / 1100;
     } else if (s.cwt && factsOf(model_).bargraphIsCwtInCw && (s.mode == 3 || s.mode == 7)) {
         bars = 5;  // the tuning aid, 00-09, with the signal centred
     } else {

@@ -87,7 +87,8 @@ struct RadioState {
     int noiseReduction = 0;    // switched by its front-panel switch only
     int notch = 0;             // switched by its front-panel switch only
     int apf = 0;               // AP
-    int power = 10;            // PC, watts
+    int powerTenths = 100;     // PC, tenths of a watt
+    bool paInLine = false;     // the 100 W stage: K22's PCnnnx, K3 KPA3 MD, KX PA MODE
     int afGain = 30;           // AG
     int rfGain = 250;          // RG
     int squelch = 0;           // SQ
@@ -103,8 +104,8 @@ struct RadioState {
     int sMeter = 5;            // BG reading with preamp and attenuator off
     int repeaterShift = 0;     // stepped by ALT: 0 simplex, 1 minus, 2 plus
     int autoInfo = 0;          // AI
-    int extendedK2 = 0;        // K2
-    int extendedK3 = 0;        // K3
+    int extendedK2 = 0;        // K2: K22 and K23 extend PC, NB and IF; K21 and K23 report DATA as LSB/USB
+    int extendedK3 = 0;        // K3: K31 extends IF and DS
     int selectedMenu = 255;    // MN; 255 = no menu entry selected
     std::map<int, int> menus;  // MP values of the entries MP can reach
     int dbSelector = 0;        // DB
@@ -152,7 +153,7 @@ public:
     void stop();
 
 private:
-    enum class Change { VfoA, VfoB, Mode, Info };
+    enum class Change { VfoA, VfoB, Mode, Info, Band };
 
     // A switch pressed, its effect due at `due`.
     struct PendingSwitch {
@@ -165,11 +166,14 @@ private:
     std::string query(const std::string& command) const;
     bool set(const std::string& command);
     bool setLevel(const std::string& command, int top, int& level);
+    bool setPower(const std::string& command);
     std::string pressSwitch(const std::string& command, bool hold, int number);
     void switchEffect(bool hold, int number);
     void setVfoA(long hz);
     void changeBand(int from, int to);
     int powerTop() const;
+    bool k2Extended() const;
+    int reportedMode() const;
     void emitFrame(const std::string& frame);
     void endBandChange();
     bool refusedWhileTransmitting(const std::string& command) const;
@@ -178,7 +182,8 @@ private:
     void changed(Change what, bool fromKnob);
     void runEvent(TimePoint at);
     void setSplit(bool on);
-    std::string infoAnswer() const;
+    std::string infoAnswer(bool bandChange = false) const;
+    std::string powerAnswer() const;
     std::string displayAnswer() const;
     std::string iconAnswer() const;
     std::string bargraphAnswer() const;
