@@ -30,13 +30,14 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVORLIN_SANITIZE=ON -DVORLIN_
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-echo "== ThreadSanitizer build of the sound, own-speech and braille tests"
+echo "== ThreadSanitizer build of the sound, own-speech, braille and shared-line tests"
 # The threads around the sound device, speech-dispatcher and brltty, with
-# their services stopped and the program ending under them: a race or a use
+# their services stopped and the program ending under them, and the link
+# thread that shares the radio's port with another program: a race or a use
 # after free makes a test's exit code 66.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIN_SANITIZE_THREAD=ON
-cmake --build build-tsan -j"$jobs" --target test_posix_sound test_posix_own_outputs
-for test in test_posix_sound test_posix_own_outputs; do
+cmake --build build-tsan -j"$jobs" --target test_posix_sound test_posix_own_outputs test_posix_shared_line
+for test in test_posix_sound test_posix_own_outputs test_posix_shared_line; do
     build-tsan/tests/posix/$test
 done
 

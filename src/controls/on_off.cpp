@@ -137,7 +137,7 @@ void toggleNoiseReduction(PanelState& s) {
             return;
         }
     }
-    sendCommand(s, model.extendedModeOff);
+    sendExtendedModeOff(s, model.extendedModeOff);
 }
 
 void toggleApfNotch(PanelState& s) {
@@ -167,7 +167,7 @@ void toggleApfNotch(PanelState& s) {
     playPrompt(s, on == 1 ? "on" : "off");
     s.notchOn = on;
     s.pollSuspended = 0;
-    sendCommand(s, model.extendedModeOff);
+    sendExtendedModeOff(s, model.extendedModeOff);
     showFunctions(s);
 }
 

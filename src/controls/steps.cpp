@@ -104,7 +104,7 @@ void sendKeyerSpeed(PanelState& s) {
 
 void sendPower(PanelState& s) {
     sendCommand(s, radio::powerCommand(s.powerLevel));
-    if (const auto watts = askRadio(s, radio::kPowerQuery, 3)) {  // "PC012;"
+    if (const auto watts = askRadio(s, radio::kPowerQuery, 3, AnswerValue::Power)) {  // "PC012;"
         s.powerLevel = numberOf(*watts);
     }
 }

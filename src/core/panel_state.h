@@ -176,6 +176,10 @@ struct PanelFields {
     // ---- Pass-through
     int suppressModeSend = 0;
     int relayOpen = 0;  // 1 once the pass-through port opened
+    // The meta-mode levels ("K22" is 2 for K2) the program on the
+    // pass-through set, -1 while it set none; taken from the link each tick.
+    int otherK2Level = -1;
+    int otherK3Level = -1;
 
     // ---- Band memory
     int memoryFile = 0;

@@ -235,7 +235,7 @@ bool meterKey(PanelState& s) {
         // last look; while it is on, the bars are not S units.
         sendCommand(s, model.extendedModeOn);
         askDisplayIcons(s);
-        sendCommand(s, model.extendedModeOff);
+        sendExtendedModeOff(s, model.extendedModeOff);
     }
     if (showsTuningAid(s)) {
         playPrompt(s, "s.wav");

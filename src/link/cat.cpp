@@ -18,6 +18,25 @@ bool isCommandCharacter(char c) {
     return c >= ' ' && c <= '~';
 }
 
+// The value of a query's answer in heard, in the form the query expects.
+std::optional<std::string> valueOf(std::string_view heard, const RadioQuery& q) {
+    switch (q.kind) {
+        case AnswerValue::Bytes:
+            return answerBytes(heard, q.letters, q.length);
+        case AnswerValue::Power:
+            if (const auto ranged = answerDigits(heard, q.letters, q.length + 1)) {
+                const int value = std::stoi(ranged->substr(0, 3));
+                // The range digit: 1 watts, 0 tenths of a watt.
+                const int watts = ranged->back() == '1' ? value : (value + 5) / 10;
+                return zeroPadded(watts, q.length);
+            }
+            return answerDigits(heard, q.letters, q.length);
+        case AnswerValue::Digits:
+            break;
+    }
+    return answerDigits(heard, q.letters, q.length);
+}
+
 // Answers to keep while waiting: the tail of what was read is enough to hold
 // the answer looked for.
 constexpr std::size_t kHeardKept = 512;
@@ -115,8 +134,7 @@ int askRadioTogether(PanelState& s, RadioQuery* queries, std::size_t count, int 
         bool allAnswered = true;
         for (RadioQuery& q : all) {
             if (!q.value) {
-                q.value = q.kind == AnswerValue::Digits ? answerDigits(heard, q.letters, q.length)
-                                                        : answerBytes(heard, q.letters, q.length);
+                q.value = valueOf(heard, q);
             }
             allAnswered = allAnswered && q.value.has_value();
         }
@@ -139,6 +157,16 @@ int askRadioTogether(PanelState& s, RadioQuery* queries, std::size_t count, int 
             sinceAskedMs = 0;
         }
     }
+}
+
+void sendExtendedModeOff(PanelState& s, std::string_view off) {
+    const std::string_view letters = off.substr(0, 2);
+    const int level = letters == "K2" ? s.otherK2Level : letters == "K3" ? s.otherK3Level : -1;
+    if (off.size() == 3 && level > 0) {
+        sendCommand(s, std::string(letters) + static_cast<char>('0' + level));
+        return;
+    }
+    sendCommand(s, off);
 }
 
 void sendSplitOff(PanelState& s) {

@@ -23,7 +23,10 @@ void sendCommand(PanelState& s, std::string_view command);
 void sendSplitOff(PanelState& s);
 // The kind of value an answer carries after its letters: decimal digits
 // ("AG120;") or bytes of any kind (the status bytes of "IC", "DS").
-enum class AnswerValue { Digits, Bytes };
+// Power ("PC") is read in whichever form the radio is in: "PC012;", or with
+// another program's "K22" in effect "PC0121;" (watts, 100 W stage in line)
+// or "PC0500;" (tenths of a watt); its value is then three digits of watts.
+enum class AnswerValue { Digits, Bytes, Power };
 
 // Asks the radio with the query `letters` and waits for the complete answer
 // with a value of `length`: bytes already waiting are dropped first, the read
@@ -57,6 +60,12 @@ template <std::size_t N>
 int askRadioTogether(PanelState& s, RadioQuery (&queries)[N], int withinMs = 0) {
     return askRadioTogether(s, queries, N, withinMs);
 }
+
+// After the panel's own display read: the meta-mode command that ends its
+// extended reporting ("K30", the KX2's "K20"), or, when another program on
+// the pass-through set that meta-mode itself, the command that puts its
+// level back, so its answers keep the form it asked for.
+void sendExtendedModeOff(PanelState& s, std::string_view off);
 
 // replyText = exactly the bytes waiting on the radio port (up to 255); logs "RX=".
 void readReply(PanelState& s);

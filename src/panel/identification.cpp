@@ -232,7 +232,7 @@ void identifyRadio(PanelState& s) {
     // configured one, which may lie above what it takes on this band.
     RadioQuery settings[] = {
         {radio::kSquelchQuery, 3}, {radio::kNbLevelQuery, 4}, {radio::kAfGainQuery, 3},
-        {radio::kRfGainQuery, 3},  {radio::kPowerQuery, 3},
+        {radio::kRfGainQuery, 3},  {radio::kPowerQuery, 3, AnswerValue::Power},
     };
     askRadioTogether(s, settings, timing::kStartReadMs);
     const auto& [squelch, levels, afGain, rfGain, watts] = settings;

@@ -61,6 +61,8 @@ void startSharing(PanelState& s, SharedLine& line) {
 }
 
 void followOtherProgram(PanelState& s, SharedLine& line) {
+    s.otherK2Level = line.otherK2();
+    s.otherK3Level = line.otherK3();
     for (const LineNote& n : line.takeNotes()) {
         switch (n.kind) {
             case LineNote::Kind::Log:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/steps.h"
 #include "fake/fake_platform.h"
 #include "fake/scripted_radio.h"
 #include "link/cat.h"
@@ -380,6 +381,45 @@ TEST_F(PassThrough, UnaskedFramesReachTheClientOnlyWhenItAskedForThem) {
     EXPECT_EQ(toClient(), (Lines{"FA00014075000;"}));
     readReply(s);
     EXPECT_EQ(s.replyText, "FA00014075000;");
+}
+
+// A program that sets the radio's meta-modes ("K22;" when Hamlib opens the
+// radio) keeps them: the panel reads the power in the form the radio then
+// answers, and after its own display reads it puts the program's level back
+// instead of switching the meta-mode off.
+TEST_F(PassThrough, TheOtherProgramsMetaModesStayItsOwn) {
+    clientSends("K22;K31;");
+    pass();
+    EXPECT_EQ(s.otherK2Level, 2);
+    EXPECT_EQ(s.otherK3Level, 1);
+
+    struct Row {
+        const char* answer;
+        int watts;
+    } rows[] = {
+        {"PC005;", 5},     // the plain form
+        {"PC0051;", 5},    // watts, 100 W stage in line
+        {"PC0550;", 6},    // tenths of a watt: 5.5 W
+        {"PC1001;", 100},  // watts through the amplifier
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.answer);
+        radio.answers["PC;"] = r.answer;
+        s.powerLevel = 50;
+        sendPower(s);
+        EXPECT_EQ(s.powerLevel, r.watts);
+    }
+
+    fake.port(kRadio).writes.clear();
+    sendExtendedModeOff(s, "K30");
+    sendExtendedModeOff(s, "K20");
+    EXPECT_EQ(toRadio(), (Lines{"K31;", "K22;"}));
+}
+
+TEST_F(PassThrough, WithoutAnotherProgramsMetaModesThePanelSwitchesItsOwnOff) {
+    sendExtendedModeOff(s, "K30");
+    sendExtendedModeOff(s, "K20");
+    EXPECT_EQ(toRadio(), (Lines{"K30;", "K20;"}));
 }
 
 // The pair the platform makes for --cat-link, on port 2; line 7 of the
