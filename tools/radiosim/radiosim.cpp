@@ -118,6 +118,27 @@ const char* kUsage =
     "  --cwt                  the CW tuning aid (CWT) is on at power-up\n"
     "  --switch-ms N          a switch's effect comes N ms after the press\n"
     "                         (default 0: at once); see Switches below\n"
+    "  --fm-off               FM is switched off in the menu (K3 CONFIG:FM MODE,\n"
+    "                         KX3 FM MODE): MD4 leaves the mode\n"
+    "  --am-off               AM is switched off in the menu (KX3 and KX2 AM MODE):\n"
+    "                         MD5 leaves the mode\n"
+    "  --mode-off-answer KIND what MD4 or MD5 gets while its mode is switched off:\n"
+    "                         refuse answers \"?;\", ignore answers nothing; the mode\n"
+    "                         stays either way (default refuse; not documented)\n"
+    "  --alt-order ORDER      the repeater offsets ALT steps through after simplex:\n"
+    "                         plus-minus (+ then -, the K3 manual's order; the\n"
+    "                         default) or minus-plus\n"
+    "  --ds-no-nr-notch       a KX3 or KX2 whose DS icon byte (K31) never shows NR\n"
+    "                         or notch (the reference documents that byte for the\n"
+    "                         K3 only); the tuner and CWT bits stay\n"
+    "  --atu-tx-delay-ms N    an ATU tap keys its carrier N ms after the tap\n"
+    "                         (default 0: at once); IF and TQ show receive until\n"
+    "                         then, and RX, TX or a tap of XMIT, TUNE or ATU tune\n"
+    "                         meanwhile calls the tune off (chosen)\n"
+    "  --tx-linger-ms N       after RX ends a carrier, IF's TX flag and TQ stay at\n"
+    "                         transmit N ms more, as a radio still stopping\n"
+    "                         (default 0); nothing is keyed meanwhile, so a TUNE\n"
+    "                         hold then starts a new carrier\n"
     "  --help                 this text\n"
     "  --version              print the version and end\n"
     "\n"
@@ -132,8 +153,8 @@ const char* kUsage =
     "    NR         SWT34  SWH19  SWH19\n"
     "    notch      SWT32  SWH20  SWH27  (KX2 in CW: audio peak filter)\n"
     "    spot       SWT42  SWT28  -\n"
-    "    ALT        SWH17  SWH14  -      steps the repeater offset: simplex, -, + (in\n"
-    "                                    every mode: chosen)\n"
+    "    ALT        SWH17  SWH14  -      steps the repeater offset: simplex, +, -\n"
+    "                                    (--alt-order; in every mode: chosen)\n"
     "    SPLIT      SWH13  SWH25  SWH18  toggles split (IF character 33)\n"
     "    CWT        SWT40  SWH28  -      the CW tuning aid on and off (KX2: a menu)\n"
     "  With --switch-ms, NR, notch, ALT, SPLIT, ATU mode and CWT take effect that\n"
@@ -141,19 +162,32 @@ const char* kUsage =
     "  and ATU tune start or end their carrier at once (chosen).\n"
     "  Other switches of the model's table are taken and change nothing here. A\n"
     "  switch the model does not have answers \"?;\" (chosen) and leaves a note in\n"
-    "  the log. An ATU tune runs with the tuner bypassed too (chosen).\n"
+    "  the log. An ATU tap tunes only with the tuner in AUTO (menu 023 at 002; the\n"
+    "  K3 manual); bypassed (001) or at any other value it does nothing (on the KX\n"
+    "  radios, and for values past 002: chosen) and leaves a note in the log.\n"
     "  Carriers: RX ends any carrier, TUNE and an ATU tune included. While one is\n"
     "  on, XMIT, TUNE and ATU tune end it (chosen); \"?;\" answers MN and MP, MD,\n"
     "  DT, FT and FR settings and every other switch (chosen: the reference says\n"
     "  only that a busy radio answers \"?;\"); queries (FA, IF, SW, BG, TQ...) and\n"
-    "  other settings keep working. IF character 29 is 1 while a carrier is on.\n"
+    "  other settings keep working. IF character 29 is 1 while a carrier is on\n"
+    "  (and --tx-linger-ms after RX), and TQ answers TQ1; then, otherwise TQ0;.\n"
     "  SW reads the carrier on now or the last one (SW010 before the first: chosen);\n"
     "  with --old-firmware it answers \"?;\".\n"
     "  Menus: MP answers only on the entries the model lets MP reach: K3 007 and\n"
-    "  023, KX3 007, 021 and 023, KX2 023; others answer \"?;\". MN selects any\n"
-    "  number (chosen) and MN255 leaves the menu. MP sets are not range checked.\n"
-    "  The KX2 has no FM (MD4 answers \"?;\"). FT1 enters split; FT0 and any FR\n"
-    "  setting leave it. RO sets the RIT/XIT offset in hertz (IF 19-23).\n"
+    "  023, KX3 007, 018, 021, 023 and 126, KX2 023 and 126; others answer \"?;\".\n"
+    "  MN selects any number (chosen) and MN255 leaves the menu. MP sets are not\n"
+    "  range checked. 007 is RPT OFS in 20 kHz units (030, 600 kHz, at power-up);\n"
+    "  023 the tuner: 000 none, 001 bypass, 002 AUTO. 018 (FM MODE) and 126 (AM\n"
+    "  MODE) are bit fields: FM is on while bit 7 (128) is set, AM while bit 6\n"
+    "  (64) is; MP sets only that bit and reads only it.\n"
+    "  Modes: the KX2 has no FM (MD4 answers \"?;\"). With FM or AM switched off in\n"
+    "  the menu (--fm-off, --am-off, or MP on 018 or 126), MD4 or MD5 leaves the\n"
+    "  mode as it was, answered as --mode-off-answer says, with a note in the log.\n"
+    "  Split: FT1 enters split; FT0 and any FR setting leave it (IF character 33\n"
+    "  shows it). While VFO B is on another band than VFO A, split is N/A: FT1\n"
+    "  and the SPLIT switch change nothing, answer nothing and leave a note\n"
+    "  # split N/A: VFO B on 40 m, VFO A on 20 m\n"
+    "  RO sets the RIT/XIT offset in hertz (IF 19-23).\n"
     "  K3: BG answers BGnnR; in receive and BGnnT; while transmitting. With CWT\n"
     "  on, in CW (MD3, MD7) in receive it is the tuning aid, 00-09, and reads\n"
     "  BG05R;, a signal centred (chosen). DS's last byte (with K31) has 8 while\n"
@@ -178,7 +212,9 @@ const char* kUsage =
     "  to 6 m) to another band, changes band; a frequency between bands belongs\n"
     "  to the nearest (chosen). FB moves only VFO B and never changes band (the\n"
     "  VFOs are not linked here). BN goes to VFO A's last frequency on that band,\n"
-    "  or the band's lower edge before it has been there (chosen). For\n"
+    "  or the band's lower edge before it has been there (chosen). A band change\n"
+    "  brings VFO B back to its last frequency on the new band, or to VFO A's\n"
+    "  there before it has been there (chosen); with AI2 it sends FA then FB. For\n"
     "  --band-change-ms after it, every command waits (the reference: all command\n"
     "  handling is deferred); then they are handled in the order received and\n"
     "  answered in that order, after the frames the change caused. The log shows\n"
@@ -197,7 +233,10 @@ const char* kUsage =
     "  # carrier off: KIND, ended by CMD;\n"
     "  # carrier off: ATU, ended by itself\n"
     "  # carrier off: KIND, radiosim stopped\n"
-    "written as they happen, also while no command arrives.\n"
+    "written as they happen, also while no command arrives; with --atu-tx-delay-ms\n"
+    "the ATU carrier's \"on\" comes when it keys, not with its tap, and a tune\n"
+    "called off before it keyed is noted as\n"
+    "  # ATU tune called off before it transmitted, by CMD;\n"
     "\n"
     "While it runs: SIGUSR1 makes the radio silent, SIGUSR2 makes it answer again\n"
     "(kill -USR1 PID), to try a lost link; SIGALRM unplugs it for --unplug-ms\n"
@@ -235,6 +274,13 @@ struct Options {
     bool oldFirmware = false;
     bool cwt = false;
     int switchMs = 0;
+    bool fmOff = false;
+    bool amOff = false;
+    radiosim::ModeOffAnswer modeOffAnswer = radiosim::ModeOffAnswer::Refuse;
+    bool altMinusFirst = false;
+    bool dsNoNrNotch = false;
+    int atuTxDelayMs = 0;
+    int txLingerMs = 0;
 };
 
 // The faults as the words a fault file holds.
@@ -309,6 +355,18 @@ Options parseOptions(int argc, char** argv) {
             o.cwt = true;
             continue;
         }
+        if (arg == "--fm-off" && !hasValue) {
+            o.fmOff = true;
+            continue;
+        }
+        if (arg == "--am-off" && !hasValue) {
+            o.amOff = true;
+            continue;
+        }
+        if (arg == "--ds-no-nr-notch" && !hasValue) {
+            o.dsNoNrNotch = true;
+            continue;
+        }
         if (!hasValue) {
             if (i + 1 >= argc) {
                 usageError("unknown option or missing value: " + arg);
@@ -367,6 +425,26 @@ Options parseOptions(int argc, char** argv) {
             o.bandChangeMs = static_cast<int>(numberArgument(arg, v));
         } else if (arg == "--switch-ms") {
             o.switchMs = static_cast<int>(numberArgument(arg, v));
+        } else if (arg == "--mode-off-answer") {
+            if (value == "refuse") {
+                o.modeOffAnswer = radiosim::ModeOffAnswer::Refuse;
+            } else if (value == "ignore") {
+                o.modeOffAnswer = radiosim::ModeOffAnswer::Ignore;
+            } else {
+                usageError("--mode-off-answer is refuse or ignore, not \"" + value + "\"");
+            }
+        } else if (arg == "--alt-order") {
+            if (value == "plus-minus") {
+                o.altMinusFirst = false;
+            } else if (value == "minus-plus") {
+                o.altMinusFirst = true;
+            } else {
+                usageError("--alt-order is plus-minus or minus-plus, not \"" + value + "\"");
+            }
+        } else if (arg == "--atu-tx-delay-ms") {
+            o.atuTxDelayMs = static_cast<int>(numberArgument(arg, v));
+        } else if (arg == "--tx-linger-ms") {
+            o.txLingerMs = static_cast<int>(numberArgument(arg, v));
         } else if (arg == "--fault") {
             const int delayMs = o.faults.delayMs;
             if (value == "hangup") {
@@ -587,6 +665,13 @@ radiosim::RadioSetup setupOf(const Options& o) {
     setup.oldFirmware = o.oldFirmware;
     setup.cwtOn = o.cwt;
     setup.switchTime = std::chrono::milliseconds(o.switchMs);
+    setup.fmOff = o.fmOff;
+    setup.amOff = o.amOff;
+    setup.modeOffAnswer = o.modeOffAnswer;
+    setup.altMinusFirst = o.altMinusFirst;
+    setup.dsWithoutNrNotch = o.dsNoNrNotch;
+    setup.atuTxDelay = std::chrono::milliseconds(o.atuTxDelayMs);
+    setup.txLinger = std::chrono::milliseconds(o.txLingerMs);
     return setup;
 }
 
@@ -1007,6 +1092,9 @@ void installSignals() {
 
 int main(int argc, char** argv) {
     Options options = parseOptions(argc, argv);
+    if (const auto mismatch = radiosim::setupMismatch(options.model, setupOf(options))) {
+        usageError(*mismatch);
+    }
     installSignals();
     Simulator simulator(options);
     return simulator.run();

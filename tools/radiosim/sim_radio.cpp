@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 namespace radiosim {
 
@@ -58,6 +59,14 @@ int bandOf(long hz) {
     return best;
 }
 
+// A menu entry that takes a mode out of the mode selections: its MN number
+// and the bit MP reads and sets it by (the reference's "MP special cases",
+// 0/1 = disabled/enabled); bit 0 where MP does not reach the entry.
+struct ModeMenu {
+    int entry;
+    int bit;
+};
+
 // Everything that differs between the three radios, one record per model.
 // A function the model lacks is an empty optional.
 struct ModelFacts {
@@ -75,6 +84,9 @@ struct ModelFacts {
     std::optional<Switch> alt;  // steps the repeater offset
     Switch split;
     bool hasFm;
+    std::optional<ModeMenu> fmMode;      // FM MODE
+    std::optional<ModeMenu> amMode;      // AM MODE
+    bool dsIconsDocumented;              // DS's last byte under K31 is the reference's K3 icon byte
     std::map<int, int> mpMenus;          // entries MP reaches, with their power-up values
     bool bargraphTellsRxTx;              // BGnnR / BGnnT
     std::optional<Switch> cwt;           // the CW tuning aid on and off
@@ -88,6 +100,12 @@ struct ModelFacts {
 };
 
 constexpr int kTunerMenu = 23;  // K3 "KAT3", KX3 and KX2 "ATU MD": 0 none, 1 bypass, 2 automatic
+constexpr int kTunerBypassed = 1;
+constexpr int kTunerAuto = 2;
+// RPT OFS: the repeater offset in 20 kHz units (Wizkers); 600 kHz at
+// power-up, the K3 manual's default.
+constexpr int kRepeaterOffsetMenu = 7;
+constexpr int kRepeaterOffsetDefault = 600 / 20;
 
 const ModelFacts& factsOf(Model model) {
     static const ModelFacts k3{
@@ -118,7 +136,10 @@ const ModelFacts& factsOf(Model model) {
         Switch{true, 17},
         {true, 13},
         true,
-        {{7, 100}, {kTunerMenu, 2}},
+        ModeMenu{18, 0},  // CONFIG:FM MODE, not marked for MP
+        std::nullopt,     // no AM MODE entry
+        true,
+        {{kRepeaterOffsetMenu, kRepeaterOffsetDefault}, {kTunerMenu, kTunerAuto}},
         true,
         Switch{false, 40},
         true,
@@ -145,7 +166,10 @@ const ModelFacts& factsOf(Model model) {
         Switch{true, 14},
         {true, 25},
         true,
-        {{7, 100}, {21, 70}, {kTunerMenu, 2}},
+        ModeMenu{18, 0x80},
+        ModeMenu{126, 0x40},
+        false,  // given the K3's bits here; RadioSetup::dsWithoutNrNotch takes two away
+        {{kRepeaterOffsetMenu, kRepeaterOffsetDefault}, {21, 70}, {kTunerMenu, kTunerAuto}},
         false,
         Switch{true, 28},
         false,
@@ -181,7 +205,10 @@ const ModelFacts& factsOf(Model model) {
         std::nullopt,  // no switch 17; its hold of 18 is SPLIT
         {true, 18},
         false,
-        {{kTunerMenu, 2}},
+        std::nullopt,  // no FM at all
+        ModeMenu{126, 0x40},
+        false,
+        {{kTunerMenu, kTunerAuto}},
         false,
         std::nullopt,  // CWT is a menu entry on the KX2
         false,
@@ -293,6 +320,21 @@ const char* modelName(Model model) {
     return factsOf(model).name;
 }
 
+std::optional<std::string> setupMismatch(Model model, const RadioSetup& setup) {
+    const ModelFacts& m = factsOf(model);
+    const std::string name = m.name;
+    if (setup.fmOff && !m.fmMode) {
+        return "the " + name + " has no FM MODE menu entry (and no FM)";
+    }
+    if (setup.amOff && !m.amMode) {
+        return "the " + name + " has no AM MODE menu entry";
+    }
+    if (setup.dsWithoutNrNotch && m.dsIconsDocumented) {
+        return "the reference documents the NR and notch bits of the " + name + "'s DS byte";
+    }
+    return std::nullopt;
+}
+
 const char* carrierName(Carrier carrier) {
     switch (carrier) {
         case Carrier::Tx:
@@ -316,6 +358,9 @@ SimRadio::SimRadio(Model model, const RadioSetup& setup, TimePoint start)
     state_.autoInfo = setup_.autoInfo;
     state_.cwt = setup_.cwtOn;
     state_.paInLine = setup_.amplifierFitted;
+    // A model without the entry cannot switch the mode off.
+    state_.fmMode = !(setup_.fmOff && factsOf(model).fmMode);
+    state_.amMode = !(setup_.amOff && factsOf(model).amMode);
     if (setup_.knobStep.count() > 0) {
         nextKnobStep_ = start + setup_.knobStep;
     }
@@ -345,14 +390,23 @@ std::string SimRadio::process(const std::string& raw) {
         // The reference: TX is ignored in the direct data modes, FSK D and PSK D.
         const bool directData = (state_.mode == 6 || state_.mode == 9) && state_.dataSubMode >= 2;
         if (carrier_ == Carrier::None && !directData) {
+            if (atuTuneStarts_) {
+                callOffAtuTune("by TX;");
+            }
             startCarrier(Carrier::Tx, c);
         }
         return {};
     }
     if (c == "RX") {
-        // "Terminates transmit in all modes": TUNE and an ATU tune too.
+        // "Terminates transmit in all modes": TUNE and an ATU tune too. The
+        // flag may stay up a while as the radio stops (RadioSetup::txLinger).
         if (carrier_ != Carrier::None) {
             endCarrier("ended by RX;");
+            if (setup_.txLinger.count() > 0) {
+                txFlagFalls_ = now_ + setup_.txLinger;
+            }
+        } else if (atuTuneStarts_) {
+            callOffAtuTune("by RX;");
         }
         return {};
     }
@@ -440,7 +494,7 @@ std::string SimRadio::query(const std::string& c) const {
         return bargraphAnswer();
     }
     if (c == "TQ") {
-        return carrier_ == Carrier::None ? "TQ0;" : "TQ1;";
+        return transmitFlag() ? "TQ1;" : "TQ0;";
     }
     if (c == "SW") {
         if (setup_.oldFirmware) {
@@ -514,6 +568,10 @@ std::string SimRadio::query(const std::string& c) const {
         return format("MN%03ld;", s.selectedMenu);
     }
     if (c == "MP") {
+        int bit = 0;
+        if (const bool* enabled = modeMenuAt(s.selectedMenu, bit)) {
+            return format("MP%03ld;", *enabled ? bit : 0);
+        }
         auto it = s.menus.find(s.selectedMenu);
         if (it == s.menus.end()) {
             return "?;";
@@ -565,6 +623,13 @@ bool SimRadio::set(const std::string& c) {
         if (!digitsAfter(c, 1, v) || v < 1 || v == 8 || (v == 4 && !hasFm)) {
             return false;
         }
+        if (modeSwitchedOff(static_cast<int>(v))) {
+            // Out of the mode selections: the mode stays. Whether the radio
+            // answers "?;" is not documented (RadioSetup::modeOffAnswer).
+            notes_.push_back(std::string(v == 4 ? "FM" : "AM") + " is switched off in the menu: " + c +
+                             "; leaves the mode");
+            return setup_.modeOffAnswer == ModeOffAnswer::Ignore;
+        }
         s.mode = static_cast<int>(v);
         changed(Change::Mode, false);
         return true;
@@ -615,8 +680,10 @@ bool SimRadio::set(const std::string& c) {
         return setDigits(1, 0, 1, [&](long x) { s.apf = static_cast<int>(x); });
     }
     if (letters == "FT") {
-        // FT1 enters split. FT0 (VFO A transmits) leaves it: the reference's
-        // own CLEANUP macro turns split off with "FT0;".
+        // FT1 enters split "except when split is N/A"; a setting has no
+        // answer, so the radio says nothing and stays out of split. FT0 (VFO
+        // A transmits) leaves it: the reference's own CLEANUP macro turns
+        // split off with "FT0;".
         return setDigits(1, 0, 1, [&](long x) { setSplit(x == 1); });
     }
     if (letters == "FR") {
@@ -665,6 +732,11 @@ bool SimRadio::set(const std::string& c) {
         return setDigits(3, 0, 255, [&](long x) { s.selectedMenu = static_cast<int>(x); });
     }
     if (letters == "MP") {
+        int bit = 0;
+        if (bool* enabled = modeMenuAt(s.selectedMenu, bit)) {
+            // Only the entry's own bit is taken; the others are protected.
+            return setDigits(3, 0, 255, [&](long x) { *enabled = (x & bit) != 0; });
+        }
         auto it = s.menus.find(s.selectedMenu);
         if (it == s.menus.end()) {
             return false;
@@ -783,9 +855,15 @@ void SimRadio::setVfoA(long hz) {
     const int to = bandOf(hz);
     if (to != from) {
         bandMemory_[from] = state_.vfoA;
+        bandMemoryB_[from] = state_.vfoB;
     }
     state_.vfoA = hz;
     if (to != from) {
+        // The reference: a band change retrieves "the last-used VFO A and VFO
+        // B values for that band". VFO B on a band not visited yet: VFO A's
+        // frequency (chosen).
+        const auto lastB = bandMemoryB_.find(to);
+        state_.vfoB = lastB != bandMemoryB_.end() ? lastB->second : hz;
         changeBand(from, to);
     }
     changed(to != from ? Change::Band : Change::VfoA, false);
@@ -849,17 +927,18 @@ std::string SimRadio::pressSwitch(const std::string& c, bool hold, int number) {
         endCarrier("ended by " + c + ";");
         return {};
     }
+    if (endsCarrier && atuTuneStarts_) {
+        // The tune was tapped but has not keyed yet: the press ends it as it
+        // would end its carrier (chosen).
+        callOffAtuTune("by " + c + ";");
+        return {};
+    }
     if (pressed == m.xmit) {
         startCarrier(Carrier::Tx, c);
     } else if (pressed == m.tune) {
         startCarrier(Carrier::Tune, c);
     } else if (pressed == m.atuTune) {
-        if (!setup_.tunerFitted) {
-            notes_.push_back("no tuner fitted: " + c + "; does nothing");
-            return {};
-        }
-        startCarrier(Carrier::Atu, c);
-        atuTuneEnds_ = now_ + setup_.atuTuneTime;
+        tapAtuTune(c);
     } else if (setup_.switchTime.count() > 0) {
         // The reference: a switch may need a delay before a command that
         // expects its effect.
@@ -889,7 +968,14 @@ void SimRadio::switchEffect(bool hold, int number) {
             s.notch = 1 - s.notch;
         }
     } else if (m.alt && pressed == *m.alt) {
-        s.repeaterShift = (s.repeaterShift + 1) % 3;
+        // The K3 manual: hold ALT "to select simplex, TX up (+ icon), or TX
+        // down (- icon)", in that order; RadioSetup::altMinusFirst swaps the
+        // two offsets.
+        using enum RepeaterOffset;
+        const std::array<RepeaterOffset, 3> order =
+            setup_.altMinusFirst ? std::array{Simplex, Minus, Plus} : std::array{Simplex, Plus, Minus};
+        const auto at = std::find(order.begin(), order.end(), s.repeaterOffset) - order.begin();
+        s.repeaterOffset = order[static_cast<size_t>((at + 1) % 3)];
     } else if (pressed == m.split) {
         setSplit(!s.split);
     } else if (m.cwt && pressed == *m.cwt) {
@@ -898,13 +984,81 @@ void SimRadio::switchEffect(bool hold, int number) {
     // Spot and every other switch of the model: nothing this simulator shows.
 }
 
+// Split is not available ("SPLIT N/A" on the radio) while VFO B is on another
+// band than VFO A; Hamlib puts VFO B on VFO A's band before FT1 for that
+// reason. The radio stays out of split and sends nothing.
 void SimRadio::setSplit(bool on) {
+    const int bandA = bandOf(state_.vfoA);
+    const int bandB = bandOf(state_.vfoB);
+    if (on && bandB != bandA) {
+        notes_.push_back(std::string("split N/A: VFO B on ") + kBands[static_cast<size_t>(bandB)].name +
+                         ", VFO A on " + kBands[static_cast<size_t>(bandA)].name);
+        return;
+    }
     state_.split = on;
     changed(Change::Info, false);
 }
 
+// The tuner tunes only in AUTO: the K3 manual, "In AUTO mode (ATU icon on),
+// the antenna can be matched ... by tapping ATU TUNE". With
+// RadioSetup::atuTxDelay the carrier comes that long after the tap.
+void SimRadio::tapAtuTune(const std::string& c) {
+    if (!setup_.tunerFitted) {
+        notes_.push_back("no tuner fitted: " + c + "; does nothing");
+        return;
+    }
+    const auto tuner = state_.menus.find(kTunerMenu);
+    const int mode = tuner != state_.menus.end() ? tuner->second : 0;
+    if (mode != kTunerAuto) {
+        notes_.push_back(std::string(mode == kTunerBypassed ? "tuner bypassed" : "tuner not in AUTO") + ": " +
+                         c + "; does nothing");
+        return;
+    }
+    if (setup_.atuTxDelay.count() > 0) {
+        atuTuneStarts_ = now_ + setup_.atuTxDelay;
+        atuTuneCommand_ = c;
+        return;
+    }
+    startCarrier(Carrier::Atu, c);
+    atuTuneEnds_ = now_ + setup_.atuTuneTime;
+}
+
+void SimRadio::callOffAtuTune(const std::string& how) {
+    notes_.push_back("ATU tune called off before it transmitted, " + how);
+    atuTuneStarts_.reset();
+}
+
+// FM MODE and AM MODE take their mode out of the selections.
+bool SimRadio::modeSwitchedOff(int mode) const {
+    return (mode == 4 && !state_.fmMode) || (mode == 5 && !state_.amMode);
+}
+
+// The FM MODE or AM MODE flag behind menu entry `entry`, where MP reaches
+// that entry on this model, and the bit MP reads and sets it by.
+const bool* SimRadio::modeMenuAt(int entry, int& bit) const {
+    const ModelFacts& m = factsOf(model_);
+    const std::pair<const std::optional<ModeMenu>&, const bool*> menus[] = {{m.fmMode, &state_.fmMode},
+                                                                            {m.amMode, &state_.amMode}};
+    for (const auto& [menu, flag] : menus) {
+        if (menu && menu->bit != 0 && menu->entry == entry) {
+            bit = menu->bit;
+            return flag;
+        }
+    }
+    return nullptr;
+}
+
+bool* SimRadio::modeMenuAt(int entry, int& bit) {
+    return const_cast<bool*>(std::as_const(*this).modeMenuAt(entry, bit));
+}
+
+bool SimRadio::transmitFlag() const {
+    return carrier_ != Carrier::None || (txFlagFalls_ && now_ < *txFlagFalls_);
+}
+
 void SimRadio::startCarrier(Carrier kind, const std::string& command) {
     carrier_ = kind;
+    txFlagFalls_.reset();         // the flag is this carrier's now
     state_.lastSwr = state_.swr;  // SW reads the most recent transmission
     notes_.push_back(std::string("carrier on: ") + carrierName(kind) + ", started by " + command + ";");
 }
@@ -933,8 +1087,12 @@ void SimRadio::changed(Change what, bool fromKnob) {
     // what changed.
     switch (what) {
         case Change::VfoA:
-        case Change::Band:
             emitFrame(query("FA"));
+            break;
+        case Change::Band:
+            // The band change reports VFO B too: it came back with the band.
+            emitFrame(query("FA"));
+            emitFrame(query("FB"));
             break;
         case Change::VfoB:
             emitFrame(query("FB"));
@@ -964,7 +1122,8 @@ std::optional<TimePoint> SimRadio::nextEvent() const {
     if (!pendingSwitches_.empty()) {
         nextSwitch = pendingSwitches_.front().due;
     }
-    for (const auto& event : {atuTuneEnds_, nextKnobStep_, heldInfoDue_, bandChangeEnds_, nextSwitch}) {
+    for (const auto& event :
+         {atuTuneStarts_, atuTuneEnds_, nextKnobStep_, heldInfoDue_, bandChangeEnds_, nextSwitch}) {
         if (event && (!next || *event < *next)) {
             next = event;
         }
@@ -974,7 +1133,11 @@ std::optional<TimePoint> SimRadio::nextEvent() const {
 
 void SimRadio::runEvent(TimePoint at) {
     now_ = std::max(now_, at);
-    if (atuTuneEnds_ && *atuTuneEnds_ == at) {
+    if (atuTuneStarts_ && *atuTuneStarts_ == at) {
+        atuTuneStarts_.reset();
+        startCarrier(Carrier::Atu, atuTuneCommand_);
+        atuTuneEnds_ = now_ + setup_.atuTuneTime;
+    } else if (atuTuneEnds_ && *atuTuneEnds_ == at) {
         endCarrier("ended by itself");
     } else if (nextKnobStep_ && *nextKnobStep_ == at) {
         *nextKnobStep_ += setup_.knobStep;
@@ -1017,6 +1180,7 @@ void SimRadio::stop() {
     if (carrier_ != Carrier::None) {
         endCarrier("radiosim stopped");
     }
+    atuTuneStarts_.reset();  // tapped, never keyed: nothing for the journal
 }
 
 // `bandChange`: the frame a band change sends by itself.
@@ -1035,7 +1199,7 @@ std::string SimRadio::infoAnswer(bool bandChange) const {
     a += s.xit ? "1" : "0";
     a += " ";
     a += "00";
-    a += carrier_ != Carrier::None ? "1" : "0";
+    a += transmitFlag() ? "1" : "0";
     a += std::to_string(reportedMode() % 10);
     a += "0";
     a += "0";
@@ -1059,9 +1223,11 @@ std::string SimRadio::displayAnswer() const {
     int extra = 0;
     if (s.extendedK3 == 1) {
         const auto tuner = s.menus.find(kTunerMenu);
-        const bool tunerInLine = tuner != s.menus.end() && tuner->second == 2;
-        extra = (tunerInLine ? 0x10 : 0) | (s.cwt ? 0x08 : 0) | (s.noiseReduction ? 0x04 : 0) |
-                (s.notch ? 0x02 : 0);
+        const bool tunerInLine = tuner != s.menus.end() && tuner->second == kTunerAuto;
+        extra = (tunerInLine ? 0x10 : 0) | (s.cwt ? 0x08 : 0);
+        if (!(setup_.dsWithoutNrNotch && !factsOf(model_).dsIconsDocumented)) {
+            extra |= (s.noiseReduction ? 0x04 : 0) | (s.notch ? 0x02 : 0);
+        }
     }
     a += static_cast<char>(0x80 | extra);
     a += ";";
@@ -1074,7 +1240,8 @@ std::string SimRadio::iconAnswer() const {
     a += static_cast<char>(0x80);
     a += static_cast<char>(0x80);
     a += static_cast<char>(0x80 | (s.apf ? 0x20 : 0));
-    a += static_cast<char>(0x80 | (s.repeaterShift == 2 ? 0x02 : 0) | (s.repeaterShift == 1 ? 0x01 : 0));
+    a += static_cast<char>(0x80 | (s.repeaterOffset == RepeaterOffset::Plus ? 0x02 : 0) |
+                           (s.repeaterOffset == RepeaterOffset::Minus ? 0x01 : 0));
     a += static_cast<char>(0x80);
     a += ";";
     return a;

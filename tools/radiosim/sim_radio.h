@@ -47,6 +47,14 @@ bool parseLineFaults(const std::string& text, LineFaults& faults);
 // range; the reference does not say.
 enum class OverRange { Clamp, Refuse };
 
+// What MD4 or MD5 gets while FM or AM is switched off in the menu (FM MODE,
+// AM MODE); the reference does not say. Either way the mode stays.
+enum class ModeOffAnswer { Refuse, Ignore };
+
+// The repeater offset that ALT steps through in FM (IC byte d: bit 1 "+",
+// bit 0 "-").
+enum class RepeaterOffset { Simplex, Plus, Minus };
+
 // What the radio has fitted and what it was left set to at power-up.
 struct RadioSetup {
     bool tunerFitted = true;                        // KAT3 / KXAT3 / KXAT2
@@ -60,7 +68,20 @@ struct RadioSetup {
     bool oldFirmware = false;                       // before K3 5.66, KX2 2.92, KX3 2.93: no SW
     bool cwtOn = false;                             // the CW tuning aid at power-up
     std::chrono::milliseconds switchTime{0};        // a switch's effect comes this long after the press
+    bool fmOff = false;                             // FM MODE switched off in the menu (K3, KX3)
+    bool amOff = false;                             // AM MODE switched off in the menu (KX3, KX2)
+    bool altMinusFirst = false;                     // ALT steps simplex, -, + (not simplex, +, -)
+    bool dsWithoutNrNotch = false;                  // a KX radio's DS icon byte without NR, notch
+    std::chrono::milliseconds atuTxDelay{0};        // an ATU tap keys its carrier this long after the tap
+    std::chrono::milliseconds txLinger{0};          // IF's TX flag and TQ stay 1 this long after RX
+    // MD4 or MD5 while its mode is switched off.
+    ModeOffAnswer modeOffAnswer = ModeOffAnswer::Refuse;
 };
+
+// What in `setup` the model has nothing for (an FM MODE entry on the KX2,
+// say), as a sentence; empty when everything applies. SimRadio ignores such
+// settings.
+std::optional<std::string> setupMismatch(Model model, const RadioSetup& setup);
 
 // Bytes the radio sends besides the immediate answer to a command.
 struct Sent {
@@ -102,7 +123,6 @@ struct RadioState {
     int swr = 13;              // SW while transmitting, SWR x 10
     int lastSwr = 10;          // SW after a transmission: its last reading
     int sMeter = 5;            // BG reading with preamp and attenuator off
-    int repeaterShift = 0;     // stepped by ALT: 0 simplex, 1 minus, 2 plus
     int autoInfo = 0;          // AI
     int extendedK2 = 0;        // K2: K22 and K23 extend PC, NB and IF; K21 and K23 report DATA as LSB/USB
     int extendedK3 = 0;        // K3: K31 extends IF and DS
@@ -110,6 +130,10 @@ struct RadioState {
     std::map<int, int> menus;  // MP values of the entries MP can reach
     int dbSelector = 0;        // DB
     bool cwt = false;          // CW tuning aid: the K3's CWT tap, the KX3's CWT hold
+    bool fmMode = true;        // menu FM MODE: FM among the modes (MP 018 bit 7 on the KX3)
+    bool amMode = true;        // menu AM MODE: AM among the modes (MP 126 bit 6 on the KX3 and KX2)
+    // Stepped by ALT (in FM on the radio; in every mode here).
+    RepeaterOffset repeaterOffset = RepeaterOffset::Simplex;
 };
 
 class SimRadio {
@@ -120,6 +144,9 @@ public:
     RadioState& state() { return state_; }
     const RadioState& state() const { return state_; }
     Carrier carrier() const { return carrier_; }
+    // IF's character 29 and TQ: 1 while a carrier is on, and for
+    // RadioSetup::txLinger after RX ended one.
+    bool transmitFlag() const;
 
     // One command without its ";", received at `now`. Returns the bytes the
     // radio answers (empty for settings), "?;" for a command it does not
@@ -182,6 +209,11 @@ private:
     void changed(Change what, bool fromKnob);
     void runEvent(TimePoint at);
     void setSplit(bool on);
+    bool modeSwitchedOff(int mode) const;
+    const bool* modeMenuAt(int entry, int& bit) const;
+    bool* modeMenuAt(int entry, int& bit);
+    void tapAtuTune(const std::string& command);
+    void callOffAtuTune(const std::string& how);
     std::string infoAnswer(bool bandChange = false) const;
     std::string powerAnswer() const;
     std::string displayAnswer() const;
@@ -194,13 +226,17 @@ private:
     TimePoint now_;
     Carrier carrier_ = Carrier::None;
     std::optional<TimePoint> atuTuneEnds_;
+    std::optional<TimePoint> atuTuneStarts_;  // a tapped ATU tune not yet transmitting
+    std::string atuTuneCommand_;              // the tap that started it
+    std::optional<TimePoint> txFlagFalls_;    // the TX flag still lingers until then
     std::optional<TimePoint> nextKnobStep_;
     std::optional<TimePoint> heldInfoDue_;
     std::optional<TimePoint> bandChangeEnds_;
     std::deque<std::string> waiting_;          // commands received during a band change
     std::vector<std::string> framesInChange_;  // frames a band change sends when it ends
     std::deque<PendingSwitch> pendingSwitches_;
-    std::map<int, long> bandMemory_;  // VFO A's last frequency on each band left, for BN
+    std::map<int, long> bandMemory_;   // VFO A's last frequency on each band left, for BN
+    std::map<int, long> bandMemoryB_;  // VFO B's, retrieved with VFO A's on a band change
     std::vector<Sent> output_;
     size_t outputSent_ = 0;  // output_ before this is on the line already: AI0 leaves it
     std::vector<std::string> notes_;

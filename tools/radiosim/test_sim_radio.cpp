@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "sim_radio.h"
 
 namespace radiosim {
+
+// gtest prints a failed comparison of Sent with this.
+void PrintTo(const Sent& sent, std::ostream* out) {
+    *out << (sent.unasked ? "unasked " : "answer ") << '"' << sent.bytes << '"';
+}
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -205,6 +213,15 @@ TEST(SimRadio, InfoAnswerHasEveryFieldInItsDocumentedPlace) {
          Model::K3,
          {{"FT1", ""}, {"FR0", ""}},
          "IF00014074000     +000000 0002000001 ;"},
+        {"split entered by FT1", Model::KX2, {{"FT1", ""}}, "IF00014074000     +000000 0002001001 ;"},
+        {"split ended by FT0",
+         Model::KX3,
+         {{"FT1", ""}, {"FT0", ""}},
+         "IF00014074000     +000000 0002000001 ;"},
+        {"no split from FT1 with VFO B on another band",
+         Model::K3,
+         {{"FB00007100000", ""}, {"FT1", ""}},
+         "IF00014074000     +000000 0002000001 ;"},
     };
     for (const auto& r : rows) {
         Session s = run(r.model, r.name, r.steps);
@@ -382,10 +399,10 @@ TEST(SimRadio, SwitchesDoTheModelsDocumentedFunction) {
           {"SWH19", ""},
           {"MN023", ""},
           {"MP", "MP002;"}}},
-        {"K3 ALT steps the repeater offset",
+        {"K3 ALT steps the repeater offset: simplex, +, -",
          Model::K3,
-         {{"SWH17", ""}, {"IC", ic(0, 1)}, {"SWH17", ""}, {"IC", ic(0, 2)}, {"SWH17", ""}, {"IC", ic(0, 0)}}},
-        {"KX3 ALT", Model::KX3, {{"SWH14", ""}, {"IC", ic(0, 1)}, {"SWH17", ""}, {"IC", ic(0, 1)}}},
+         {{"SWH17", ""}, {"IC", ic(0, 2)}, {"SWH17", ""}, {"IC", ic(0, 1)}, {"SWH17", ""}, {"IC", ic(0, 0)}}},
+        {"KX3 ALT", Model::KX3, {{"SWH14", ""}, {"IC", ic(0, 2)}, {"SWH17", ""}, {"IC", ic(0, 2)}}},
         {"K3 SPLIT", Model::K3, {{"SWH13", ""}, {"FT", "FT1;"}, {"SWH13", ""}, {"FT", "FT0;"}}},
         {"KX3 SPLIT", Model::KX3, {{"SWH25", ""}, {"FT", "FT1;"}}},
         {"KX2 SPLIT is the hold of 18, not ALT",
@@ -423,8 +440,9 @@ TEST(SimRadio, MpAnswersOnlyOnEntriesTheModelLetsItReach) {
         const char* entry;
         const char* mp;
     } rows[] = {
-        {Model::K3, "MN007", "MP100;"},  {Model::K3, "MN021", "?;"},      {Model::K3, "MN023", "MP002;"},
-        {Model::KX3, "MN007", "MP100;"}, {Model::KX3, "MN021", "MP070;"}, {Model::KX3, "MN023", "MP002;"},
+        // RPT OFS in 20 kHz units: 600 kHz.
+        {Model::K3, "MN007", "MP030;"},  {Model::K3, "MN021", "?;"},      {Model::K3, "MN023", "MP002;"},
+        {Model::KX3, "MN007", "MP030;"}, {Model::KX3, "MN021", "MP070;"}, {Model::KX3, "MN023", "MP002;"},
         {Model::KX2, "MN007", "?;"},     {Model::KX2, "MN021", "?;"},     {Model::KX2, "MN023", "MP002;"},
         {Model::K3, "MN199", "?;"},
     };
@@ -476,10 +494,10 @@ TEST(SimRadio, AutoInfoSendsFramesOnFrequencyAndModeEvents) {
          {{"AI1", ""}, {"SWH18", ""}},
          "IF00014074000     +000000 0002000001 ;"
          "IF00014074000     +000000 0002001001 ;"},
-        {"AI2: the matching frames",
+        {"AI2: the matching frames; a band change reports VFO B too",
          Model::K3,
          {{"AI2", ""}, {"FA00007100000", ""}, {"FB00007110000", ""}, {"MD3", ""}, {"FT1", ""}},
-         "FA00007100000;FB00007110000;MD3;IF00007100000     +000000 0003001001 ;"},
+         "FA00007100000;FB00007100000;FB00007110000;MD3;IF00007100000     +000000 0003001001 ;"},
         {"AI0 after AI2", Model::K3, {{"AI2", ""}, {"AI0", ""}, {"FA00007100000", ""}}, ""},
     };
     for (const auto& r : rows) {
@@ -775,11 +793,12 @@ TEST(SimRadio, ABandChangeHoldsEveryCommandAndAnswersThemInOrderWhenItEnds) {
         std::vector<Sent> output;
         std::vector<std::string> notes;
     } rows[] = {
-        {"FA into 40 m with AI2: its frame, then the answers",
+        {"FA into 40 m with AI2: its frames, then the answers",
          2,
          {{"AI2", ""}, {"FA00007100000", ""}, {"FA", ""}, {"MD3", ""}, {"MD", ""}, {"BN", ""}, pause(200)},
          500,
          {{"FA00007100000;", true},
+          {"FB00007100000;", true},
           {"FA00007100000;", false},
           {"MD3;", true},
           {"MD3;", false},
@@ -803,11 +822,11 @@ TEST(SimRadio, ABandChangeHoldsEveryCommandAndAnswersThemInOrderWhenItEnds) {
          1000,
          {{"FA00014074000;", false}},
          {"band change: 500 ms, 20 m to 40 m", "band change: 500 ms, 40 m to 20 m"}},
-        {"a waiting AI0 cannot call back the frame the change sent",
+        {"a waiting AI0 cannot call back the frames the change sent",
          2,
          {{"AI2", ""}, {"FA00007100000", ""}, {"AI0", ""}, {"MD3", ""}, {"AI", ""}},
          500,
-         {{"FA00007100000;", true}, {"AI0;", false}},
+         {{"FA00007100000;", true}, {"FB00007100000;", true}, {"AI0;", false}},
          {"band change: 500 ms, 20 m to 40 m"}},
     };
     for (const auto& r : rows) {
@@ -912,7 +931,7 @@ TEST(SimRadio, ASlowSwitchTakesEffectOnlyAfterItsTime) {
           {"IF", "IF00014074000     +000000 0002000001 ;"},
           pause(100),
           {"IF", "IF00014074000     +000000 0002001001 ;"}}},
-        {"KX3 ALT", Model::KX3, {{"SWH14", ""}, {"IC", ic(0, 0)}, pause(100), {"IC", ic(0, 1)}}},
+        {"KX3 ALT", Model::KX3, {{"SWH14", ""}, {"IC", ic(0, 0)}, pause(100), {"IC", ic(0, 2)}}},
         {"K3 ATU mode",
          Model::K3,
          {{"SWH19", ""}, {"MN023", ""}, {"MP", "MP002;"}, pause(100), {"MP", "MP001;"}}},
@@ -956,6 +975,328 @@ TEST(SimRadio, AFaultFileSetsTheLineFaultsItNames) {
         LineFaults faults = garbage;
         EXPECT_EQ(parseLineFaults(row.text, faults), row.understood);
         EXPECT_EQ(faults, row.faults);
+    }
+}
+
+// A row of steps on a radio set up its own way, and the log notes they leave.
+struct NotedRow {
+    const char* name;
+    Model model;
+    RadioSetup setup;
+    std::vector<Step> steps;
+    std::vector<std::string> notes;
+};
+
+void runNoted(const NotedRow& r) {
+    Session s = run(r.model, r.name, r.steps, r.setup);
+    EXPECT_EQ(s.radio.takeNotes(), r.notes) << r.name;
+}
+
+TEST(SimRadio, SplitIsNotAvailableWhileVfoBIsOnAnotherBand) {
+    const std::string na = "split N/A: VFO B on 40 m, VFO A on 20 m";
+    const NotedRow rows[] = {
+        {"FT1 is taken without an answer and leaves split off",
+         Model::K3,
+         {},
+         {{"FB00007100000", ""}, {"FT1", ""}, {"FT", "FT0;"}},
+         {na}},
+        {"the K3's SPLIT switch",
+         Model::K3,
+         {},
+         {{"FB00007100000", ""}, {"SWH13", ""}, {"FT", "FT0;"}},
+         {na}},
+        {"the KX2's SPLIT switch",
+         Model::KX2,
+         {},
+         {{"FB00007100000", ""}, {"SWH18", ""}, {"FT", "FT0;"}},
+         {na}},
+        {"VFO B put on VFO A's band first, as Hamlib does",
+         Model::KX3,
+         {},
+         {{"FB00007100000", ""}, {"FB00014074000", ""}, {"FT1", ""}, {"FT", "FT1;"}},
+         {}},
+        {"VFO B comes to VFO A's new band with it",
+         Model::K3,
+         {},
+         {{"FA00007100000", ""}, {"FB", "FB00007100000;"}, {"FT1", ""}, {"FT", "FT1;"}},
+         {}},
+        {"a band change brings back VFO B's last frequency on that band",
+         Model::K3,
+         {},
+         {{"FA00007100000", ""},
+          {"FB00007150000", ""},
+          {"FA00014074000", ""},
+          {"FB", "FB00014074000;"},
+          {"BN03", ""},
+          {"FA", "FA00007100000;"},
+          {"FB", "FB00007150000;"}},
+         {}},
+        {"split already on stays on when VFO B leaves the band",
+         Model::K3,
+         {},
+         {{"FT1", ""}, {"FB00007100000", ""}, {"FT", "FT1;"}, {"FT0", ""}, {"FT", "FT0;"}},
+         {}},
+    };
+    for (const auto& r : rows) {
+        runNoted(r);
+    }
+}
+
+TEST(SimRadio, AModeSwitchedOffInTheMenuStaysOut) {
+    RadioSetup fmOff;
+    fmOff.fmOff = true;
+    RadioSetup amOff;
+    amOff.amOff = true;
+    RadioSetup amOffIgnored = amOff;
+    amOffIgnored.modeOffAnswer = ModeOffAnswer::Ignore;
+    const std::string fmNote = "FM is switched off in the menu: MD4; leaves the mode";
+    const std::string amNote = "AM is switched off in the menu: MD5; leaves the mode";
+    const NotedRow rows[] = {
+        {"KX3 with FM off: MD4 refused, AM still there",
+         Model::KX3,
+         fmOff,
+         {{"MD4", "?;"}, {"MD", "MD2;"}, {"MD5", ""}, {"MD", "MD5;"}},
+         {fmNote}},
+        {"K3 with CONFIG:FM MODE off, which MP does not reach",
+         Model::K3,
+         fmOff,
+         {{"MD3", ""}, {"MD4", "?;"}, {"MD", "MD3;"}, {"MN018", ""}, {"MP", "?;"}},
+         {fmNote}},
+        {"KX2 with AM off", Model::KX2, amOff, {{"MD5", "?;"}, {"MD", "MD2;"}}, {amNote}},
+        {"KX3 with AM off, the setting ignored without an answer",
+         Model::KX3,
+         amOffIgnored,
+         {{"MD5", ""}, {"MD", "MD2;"}, {"MD4", ""}, {"MD", "MD4;"}},
+         {amNote}},
+        {"the K3 has no AM MODE entry to switch AM off", Model::K3, amOff, {{"MD5", ""}, {"MD", "MD5;"}}, {}},
+        {"KX3 FM MODE is bit 7 of MP 018; the other bits are protected",
+         Model::KX3,
+         {},
+         {{"MN018", ""},
+          {"MP", "MP128;"},
+          {"MP127", ""},
+          {"MP", "MP000;"},
+          {"MD4", "?;"},
+          {"MP255", ""},
+          {"MP", "MP128;"},
+          {"MD4", ""},
+          {"MD", "MD4;"}},
+         {fmNote}},
+        {"KX2 AM MODE is bit 6 of MP 126; it has no FM MODE",
+         Model::KX2,
+         amOff,
+         {{"MN126", ""},
+          {"MP", "MP000;"},
+          {"MP064", ""},
+          {"MP", "MP064;"},
+          {"MD5", ""},
+          {"MN018", ""},
+          {"MP", "?;"}},
+         {}},
+    };
+    for (const auto& r : rows) {
+        runNoted(r);
+    }
+}
+
+TEST(SimRadio, AltStepsTheRepeaterOffsetInTheOrderSetUp) {
+    RadioSetup minusFirst;
+    minusFirst.altMinusFirst = true;
+    struct Row {
+        const char* name;
+        Model model;
+        const char* alt;
+        RadioSetup setup;
+        int fourthByte[3];  // IC byte d after each of three presses
+    } rows[] = {
+        {"K3, the manual's order", Model::K3, "SWH17", {}, {0x02, 0x01, 0}},
+        {"K3, minus first", Model::K3, "SWH17", minusFirst, {0x01, 0x02, 0}},
+        {"KX3, minus first", Model::KX3, "SWH14", minusFirst, {0x01, 0x02, 0}},
+    };
+    for (const auto& r : rows) {
+        std::vector<Step> steps;
+        for (int byte : r.fourthByte) {
+            steps.push_back({r.alt, ""});
+            steps.push_back({"IC", ic(0, byte)});
+        }
+        run(r.model, r.name, steps, r.setup);
+    }
+}
+
+TEST(SimRadio, AKxRadioMayShowNoNrOrNotchInDs) {
+    RadioSetup bare;
+    bare.dsWithoutNrNotch = true;
+    struct Row {
+        const char* name;
+        Model model;
+        RadioSetup setup;
+        std::vector<Step> steps;
+    } rows[] = {
+        {"KX3 as the K3 documents it",
+         Model::KX3,
+         {},
+         {{"K31", ""}, {"SWH19", ""}, {"SWH20", ""}, {"DS", ds(0, 0x16)}}},
+        {"KX3 without the bits: the tuner and CWT stay",
+         Model::KX3,
+         bare,
+         {{"K31", ""}, {"SWH19", ""}, {"SWH20", ""}, {"SWH28", ""}, {"DS", ds(0, 0x18)}}},
+        {"KX2 without the bits",
+         Model::KX2,
+         bare,
+         {{"K31", ""}, {"SWH19", ""}, {"SWH27", ""}, {"DS", ds(0, 0x10)}}},
+        {"the K3 keeps its documented bits",
+         Model::K3,
+         bare,
+         {{"K31", ""}, {"SWT34", ""}, {"SWT32", ""}, {"DS", ds(0, 0x16)}}},
+    };
+    for (const auto& r : rows) {
+        run(r.model, r.name, r.steps, r.setup);
+    }
+}
+
+// radiosim refuses options the model has nothing for.
+TEST(SimRadio, ASetupAskingForWhatTheModelLacksIsNamed) {
+    RadioSetup fmOff;
+    fmOff.fmOff = true;
+    RadioSetup amOff;
+    amOff.amOff = true;
+    RadioSetup bareDs;
+    bareDs.dsWithoutNrNotch = true;
+    RadioSetup all = fmOff;
+    all.amOff = all.dsWithoutNrNotch = true;
+    struct Row {
+        Model model;
+        RadioSetup setup;
+        std::optional<std::string> mismatch;
+    } rows[] = {
+        {Model::KX2, fmOff, "the KX2 has no FM MODE menu entry (and no FM)"},
+        {Model::K3, amOff, "the K3 has no AM MODE menu entry"},
+        {Model::K3, bareDs, "the reference documents the NR and notch bits of the K3's DS byte"},
+        {Model::KX3, all, std::nullopt},
+        {Model::K3, fmOff, std::nullopt},
+        {Model::KX2, amOff, std::nullopt},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(setupMismatch(r.model, r.setup), r.mismatch) << modelName(r.model);
+    }
+}
+
+TEST(SimRadio, AnAtuTuneKeysOnlyInAutoAndWhenItsCarrierComes) {
+    RadioSetup late;
+    late.atuTxDelay = milliseconds(800);
+    const std::string idle = "IF00014074000     +000000 0002000001 ;";
+    const std::string keyed = "IF00014074000     +000000 0012000001 ;";
+    const NotedRow rows[] = {
+        {"K3 in bypass: the tap does not tune",
+         Model::K3,
+         {},
+         {{"SWH19", ""}, {"SWT19", ""}, {"TQ", "TQ0;"}},
+         {"tuner bypassed: SWT19; does nothing"}},
+        {"KX3 bypassed through MP 023",
+         Model::KX3,
+         {},
+         {{"MN023", ""}, {"MP001", ""}, {"MN255", ""}, {"SWT44", ""}, {"TQ", "TQ0;"}},
+         {"tuner bypassed: SWT44; does nothing"}},
+        {"KX2 with MP 023 at 000 though a tuner is fitted",
+         Model::KX2,
+         {},
+         {{"MN023", ""}, {"MP000", ""}, {"SWT20", ""}, {"TQ", "TQ0;"}},
+         {"tuner not in AUTO: SWT20; does nothing"}},
+        {"back in AUTO it tunes",
+         Model::K3,
+         {},
+         {{"SWH19", ""}, {"SWH19", ""}, {"SWT19", ""}, {"TQ", "TQ1;"}},
+         {"carrier on: ATU, started by SWT19;"}},
+        {"the carrier 800 ms after the tap, past the panel's 500 ms settle",
+         Model::KX3,
+         late,
+         {{"SWT44", ""},
+          pause(500),
+          {"TQ", "TQ0;"},
+          {"IF", idle},
+          pause(299),
+          {"TQ", "TQ0;"},
+          pause(1),
+          {"TQ", "TQ1;"},
+          {"IF", keyed},
+          pause(1499),
+          {"TQ", "TQ1;"},
+          pause(1),
+          {"TQ", "TQ0;"}},
+         {"carrier on: ATU, started by SWT44;", "carrier off: ATU, ended by itself"}},
+        {"RX before the carrier came calls the tune off",
+         Model::K3,
+         late,
+         {{"SWT19", ""}, pause(500), {"RX", ""}, pause(1000), {"TQ", "TQ0;"}},
+         {"ATU tune called off before it transmitted, by RX;"}},
+        {"a second tap before the carrier came calls it off",
+         Model::KX2,
+         late,
+         {{"SWT20", ""}, pause(500), {"SWT20", ""}, pause(1000), {"TQ", "TQ0;"}},
+         {"ATU tune called off before it transmitted, by SWT20;"}},
+    };
+    for (const auto& r : rows) {
+        runNoted(r);
+    }
+
+    // radiosim sleeps until the carrier is due, with no command to wake it.
+    Session s = run(Model::K3, "the carrier is an event", {{"SWT19", ""}}, late);
+    EXPECT_EQ(s.radio.nextEvent(), kStart + milliseconds(800));
+    s.radio.tick(kStart + milliseconds(800));
+    EXPECT_EQ(s.radio.carrier(), Carrier::Atu);
+}
+
+TEST(SimRadio, ALingeringTransmitFlagKeysNothingButTuneThenKeysAFreshCarrier) {
+    RadioSetup linger;
+    linger.txLinger = milliseconds(300);
+    const std::string keyed = "IF00014074000     +000000 0012000001 ;";
+    const std::string idle = "IF00014074000     +000000 0002000001 ;";
+    const NotedRow rows[] = {
+        {"TQ and IF say transmit for 300 ms after RX",
+         Model::K3,
+         linger,
+         {{"SWH16", ""},
+          {"RX", ""},
+          {"TQ", "TQ1;"},
+          {"IF", keyed},
+          pause(299),
+          {"TQ", "TQ1;"},
+          pause(1),
+          {"TQ", "TQ0;"},
+          {"IF", idle}},
+         {"carrier on: TUNE, started by SWH16;", "carrier off: TUNE, ended by RX;"}},
+        {"TUNE held while the flag lingers starts a new carrier",
+         Model::KX3,
+         linger,
+         {{"SWH16", ""}, {"RX", ""}, pause(100), {"TQ", "TQ1;"}, {"SWH16", ""}, pause(300), {"TQ", "TQ1;"}},
+         {"carrier on: TUNE, started by SWH16;", "carrier off: TUNE, ended by RX;",
+          "carrier on: TUNE, started by SWH16;"}},
+        {"the new carrier's RX lingers afresh",
+         Model::KX2,
+         linger,
+         {{"TX", ""}, {"RX", ""}, pause(200), {"TX", ""}, {"RX", ""}, pause(200), {"TQ", "TQ1;"}},
+         {"carrier on: TX, started by TX;", "carrier off: TX, ended by RX;", "carrier on: TX, started by TX;",
+          "carrier off: TX, ended by RX;"}},
+        {"a new carrier ends the old one's lingering flag",
+         Model::KX3,
+         linger,
+         {{"SWH16", ""}, {"RX", ""}, pause(100), {"SWH16", ""}, {"SWH16", ""}, {"TQ", "TQ0;"}},
+         {"carrier on: TUNE, started by SWH16;", "carrier off: TUNE, ended by RX;",
+          "carrier on: TUNE, started by SWH16;", "carrier off: TUNE, ended by SWH16;"}},
+        {"RX in receive raises no flag", Model::K3, linger, {{"RX", ""}, {"TQ", "TQ0;"}}, {}},
+        {"a carrier ended by its own switch leaves no flag",
+         Model::K3,
+         linger,
+         {{"SWH16", ""}, {"SWH16", ""}, {"TQ", "TQ0;"}},
+         {"carrier on: TUNE, started by SWH16;", "carrier off: TUNE, ended by SWH16;"}},
+        {"without the setting the flag falls with RX",
+         Model::K3,
+         {},
+         {{"SWH16", ""}, {"RX", ""}, {"TQ", "TQ0;"}, {"IF", idle}},
+         {"carrier on: TUNE, started by SWH16;", "carrier off: TUNE, ended by RX;"}},
+    };
+    for (const auto& r : rows) {
+        runNoted(r);
     }
 }
 
