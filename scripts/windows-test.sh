@@ -6,12 +6,17 @@
 #     README-Windows.txt;
 #  1. the backend check (files, date, sound and speech log, window messages,
 #     and COM12, opened as \\.\COM12, on a pseudo-terminal that echoes and
-#     is unplugged and plugged in again; COM13 on one that stalls);
+#     is unplugged and plugged in again; COM13 on one that stalls; the watch
+#     for bytes on COM12 and COM14, another echoing one, run a second time
+#     with the pseudo-terminals' modem lines faked so that Wine waits for
+#     serial events on them);
 #  2. vorlin.exe against the simulated radio on COM3: start-up commands
 #     reach the radio, keys typed into the window reach it, the radio
 #     unplugged and plugged in again is found again, Q ends the program
-#     with exit code 0 and savmem.dat written; a second start, ended by
-#     the end of the session (log-off), saves the band memory first;
+#     with exit code 0 and savmem.dat written; a second start, with a
+#     pass-through port on COM4, answers rigctl sessions through it (also
+#     while keys speak) and, ended by the end of the session (log-off),
+#     saves the band memory first;
 #  3. kestrava.exe finds the radio on COM3 at 38400 baud and rewrites the
 #     configuration file;
 #  4. the installer vorlin-<version>-windows-x64-setup.exe, silently: the
@@ -220,22 +225,47 @@ pids+=("$echo_pid")
 python3 "$tmp/stall_pty.py" "$WINEPREFIX/dosdevices/com13" "$tmp/check/drain.request" &
 stall_pid=$!
 pids+=("$stall_pid")
+python3 "$tmp/echo_pty.py" "$WINEPREFIX/dosdevices/com14" "$tmp/check/unplug14.request" &
+second_echo_pid=$!
+pids+=("$second_echo_pid")
 wait_for 30 test -L "$WINEPREFIX/dosdevices/com12" || fail "the echo device was not made"
 wait_for 30 test -L "$WINEPREFIX/dosdevices/com13" || fail "the stalling device was not made"
+wait_for 30 test -L "$WINEPREFIX/dosdevices/com14" || fail "the second echo device was not made"
 if (cd "$tmp/check" && timeout 120 wine "$exe/win32_platform_check.exe" --serial 12 \
-    --unplug-request unplug.request --stall-serial 13 --drain-request drain.request --speech-log speech.log \
-    >output.txt 2>"$tmp/check/stderr.txt"); then
+    --unplug-request unplug.request --watch-serial 14 --stall-serial 13 --drain-request drain.request \
+    --speech-log speech.log >output.txt 2>"$tmp/check/stderr.txt"); then
   pass "backend check: $(grep -c '^ok' "$tmp/check/output.txt") checks"
   grep '^info' "$tmp/check/output.txt" | sed 's/^info/    /' || true
 else
   fail "backend check:"
   grep -v '^ok' "$tmp/check/output.txt" | sed 's/^/     /' || true
 fi
-kill "$echo_pid" "$stall_pid" 2>/dev/null || true
+# Wine ends every WaitCommEvent on a pseudo-terminal at once (it has no
+# modem lines to read), so the watch above looks at the ports instead. With
+# the lines faked, Wine waits for the events, and the watch's own path for a
+# driver that can runs: the same checks of the watch again.
+if cc -shared -fPIC -O2 -o "$tmp/modem_lines.so" tests/win32/modem_lines.c -ldl 2>"$tmp/modem_lines.txt"; then
+  if (cd "$tmp/check" && LD_PRELOAD=$tmp/modem_lines.so timeout 60 wine "$exe/win32_platform_check.exe" \
+      --serial 12 --unplug-request unplug.request --watch-serial 14 --watch-only \
+      >watch-events.txt 2>"$tmp/check/watch-events-stderr.txt") &&
+    grep -q 'waited on with WaitCommEvent' "$tmp/check/watch-events.txt"; then
+    pass "the watch with WaitCommEvent: $(grep -c '^ok' "$tmp/check/watch-events.txt") checks"
+    grep '^info' "$tmp/check/watch-events.txt" | sed 's/^info/    /' || true
+  else
+    fail "the watch with WaitCommEvent:"
+    grep -v '^ok' "$tmp/check/watch-events.txt" | sed 's/^/     /' || true
+  fi
+else
+  fail "tests/win32/modem_lines.c did not build: $(head -c 300 "$tmp/modem_lines.txt")"
+fi
+kill "$echo_pid" "$stall_pid" "$second_echo_pid" 2>/dev/null || true
 
 # ---------------------------------------------------------------- 2. vorlin
 echo "-- 2. vorlin.exe with a simulated KX3 on COM3 at 38400 baud"
-"$sim" --model KX3 --dir "$WINEPREFIX" --com 3 --baud 38400 --log "$tmp/radio.log" >"$tmp/radiosim.out" 2>&1 &
+# COM4 and $tmp/relay-client: a null-modem cable for the pass-through port
+# (used from the second start on).
+"$sim" --model KX3 --dir "$WINEPREFIX" --com 3 --baud 38400 --log "$tmp/radio.log" \
+  --relay-com 4 --relay-client "$tmp/relay-client" >"$tmp/radiosim.out" 2>&1 &
 sim_pid=$!
 pids+=("$sim_pid")
 wait_for 10 test -L "$WINEPREFIX/dosdevices/com3" || fail "radiosim made no COM3"
@@ -394,11 +424,42 @@ echo "   vorlin.exe ran $((SECONDS - started)) s, $(wc -l <"$panel/speech.log") 
 # the window, then ends the process right after WM_ENDSESSION. The band
 # memory (written with its defaults at the start) keeps the mode chosen
 # with M.
-echo "-- 2b. the session ends with vorlin.exe open"
+echo "-- 2b. another CAT program through the pass-through port; the session ends with vorlin.exe open"
+# rig_sessions COUNT PORT LOG [WHILE...]: rigctl sessions that read the
+# frequency through PORT, COUNT of them, and more while the command WHILE
+# succeeds (for at most 30 s); one line each in LOG: milliseconds, exit
+# status, what rigctl printed.
+rig_sessions() {
+  local count=$1 port=$2 log=$3 done=0 limit=$((SECONDS + 30)) began answer status
+  shift 3
+  while [ $done -lt "$count" ] || { [ $# -gt 0 ] && [ $SECONDS -lt $limit ] && "$@"; }; do
+    began=$(date +%s%N)
+    status=0
+    answer=$(timeout 20 rigctl -m 2045 -r "$port" -s 38400 f 2>&1) || status=$?
+    echo "$((($(date +%s%N) - began) / 1000000)) $status ${answer//$'\n'/ }" >>"$log"
+    done=$((done + 1))
+  done
+}
+# answered LOG: every session exited 0 and printed a frequency alone.
+answered() { awk '$2 != 0 || NF != 3 || $3 !~ /^[0-9]+$/ { bad = 1 } END { exit bad || NR == 0 }' "$1"; }
+median_ms() { awk '{ print $1 }' "$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The same sessions straight to a simulated radio, for the comparison.
+direct=$tmp/direct
+mkdir "$direct"
+"$sim" --model KX3 --dir "$direct" --com 1 --baud 38400 >"$direct/radiosim.out" 2>&1 &
+direct_pid=$!
+pids+=("$direct_pid")
+if wait_for 10 test -L "$direct/dosdevices/com1"; then
+  rig_sessions 5 "$direct/dosdevices/com1" "$direct/sessions.txt"
+fi
+kill "$direct_pid" 2>/dev/null || true
+direct_ms=$(median_ms "$direct/sessions.txt" 2>/dev/null || echo '?')
+
 session=$tmp/session
 mkdir "$session"
 cp -r "$app/wave" "$session/wave"
-cp "$panel/vor-lin.cfg" "$session/vor-lin.cfg"
+# Line 7, catcom: the pass-through port on COM4, the panel's end of the cable.
+sed 's/^catcom=0/catcom=4/' "$panel/vor-lin.cfg" >"$session/vor-lin.cfg"
 (
   cd "$session"
   set +e
@@ -410,6 +471,32 @@ window=
 if wait_for 120 said "$session/speech.log" connected && wait_for 20 find_window; then
   cp "$session/savmem.dat" "$tmp/savmem-at-start.dat"
   xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
+  # Sessions in a row, then more until three keys that speak have been
+  # spoken: F says the frequency, F1 switches the preamplifier (a command of
+  # the panel's own on the shared line) and says it.
+  rig_sessions 5 "$tmp/relay-client" "$session/sessions-quiet.txt"
+  spoken_before=$(wc -l <"$session/speech.log")
+  read_outs() { tail -n +"$((spoken_before + 1))" "$session/speech.log" | cut -f2 | grep -cxE 'mhz|preamp' || true; }
+  unspoken() { [ "$(read_outs)" -lt 3 ]; }
+  xdotool key --delay 200 f F1 f
+  rig_sessions 5 "$tmp/relay-client" "$session/sessions-keys.txt" unspoken
+  spoken=$(read_outs)
+  quiet=$(wc -l <"$session/sessions-quiet.txt")
+  keyed=$(wc -l <"$session/sessions-keys.txt")
+  if answered "$session/sessions-quiet.txt"; then
+    pass "rigctl through the pass-through port (COM4): $quiet of $quiet sessions answered, median" \
+      "$(median_ms "$session/sessions-quiet.txt") ms (straight to the simulator: $direct_ms ms)"
+  else
+    fail "rigctl through the pass-through port: $(awk '$2 != 0' "$session/sessions-quiet.txt" | wc -l) of" \
+      "$quiet sessions failed: $(head -c 300 "$session/sessions-quiet.txt")"
+  fi
+  if answered "$session/sessions-keys.txt" && [ "$spoken" -ge 3 ]; then
+    pass "while keys spoke ($spoken read-outs): $keyed of $keyed sessions answered, median" \
+      "$(median_ms "$session/sessions-keys.txt") ms"
+  else
+    fail "while keys spoke ($spoken read-outs of 3): $(awk '$2 != 0' "$session/sessions-keys.txt" | wc -l) of" \
+      "$keyed sessions failed: $(head -c 300 "$session/sessions-keys.txt")"
+  fi
   lines_before=$(wc -l <"$tmp/radio.log")
   spoken_before=$(wc -l <"$session/speech.log")
   xdotool key --delay 60 m

@@ -5,10 +5,15 @@
 // check creates FILE, the device's keeper removes it once the device is gone
 // and brings a new one back at the same COM number soon after. With
 // --stall-serial N, COM N is a device that does not read until the check
-// creates the file given with --drain-request (default drain.request).
-//   win32_platform_check [--serial N] [--unplug-request FILE]
+// creates the file given with --drain-request (default drain.request). With
+// --watch-serial M as well (a second echoing device), the watch for bytes
+// on COM N and COM M, and the two ports used from two threads at once;
+// with --watch-only, that and nothing else.
+//   win32_platform_check [--serial N] [--unplug-request FILE] [--watch-serial M] [--watch-only]
 //                        [--stall-serial N] [--drain-request FILE] [--speech-log FILE]
 // Prints one line per check and exits with the number of failed checks.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/engine_thread.h"
@@ -800,6 +806,293 @@ void checkStall(Platform& p, int port, const std::string& drainRequest) {
     p.comClose(port);
 }
 
+// ---- The watch for bytes (the link thread's wait).
+
+// Runs `work` on a thread of its own after `delayMs`; joined when it goes.
+class Later {
+public:
+    Later(int delayMs, std::function<void()> work)
+        : thread_([delayMs, work = std::move(work)] {
+              Sleep(static_cast<DWORD>(delayMs));
+              work();
+          }) {}
+    ~Later() { thread_.join(); }
+    Later(const Later&) = delete;
+    Later& operator=(const Later&) = delete;
+
+private:
+    std::thread thread_;
+};
+
+// What the process spent on its processors so far, in milliseconds.
+long processorMs() {
+    FILETIME created, ended, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+    const auto ms = [](const FILETIME& t) {
+        return static_cast<long>(
+            ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000);
+    };
+    return ms(kernel) + ms(user);
+}
+
+// Reads what the port has until `expected` bytes came or 2 s passed.
+std::string readBack(Platform& p, int port, std::size_t expected) {
+    std::string got;
+    const auto start = Clock::now();
+    while (got.size() < expected && msSince(start) < 2000) {
+        std::string part;
+        if (p.comRead(port, part, 255) == 0) {
+            Sleep(2);
+        }
+        got += part;
+    }
+    return got;
+}
+
+// Bytes that arrive during a wait end it, on either port, and stay for the
+// reader; bytes that came before it end it at once.
+void checkWatchBytes(Platform& p, vorlin::PortWatch& watch, const std::vector<int>& ports) {
+    for (int port : ports) {
+        const std::string n = "COM" + std::to_string(port);
+        std::atomic<long> sentAt{-1};
+        const auto start = Clock::now();
+        {
+            Later send(200, [&] {
+                p.comWrite(port, "FA00014074000;");
+                sentAt = msSince(start);
+            });
+            watch.wait(5000);
+        }
+        const long took = msSince(start);
+        check(took < 2000 && sentAt >= 0 && took >= sentAt,
+              "bytes coming back on " + n + " end the wait: " + std::to_string(took - sentAt) +
+                  " ms after the write (wait ended at " + std::to_string(took) + " ms)");
+        check(readBack(p, port, 14) == "FA00014074000;",
+              "the watch leaves the bytes on " + n + " to the reader");
+    }
+    const int port = ports.front();
+    p.comWrite(port, "ID;");
+    Sleep(300);
+    auto start = Clock::now();
+    watch.wait(5000);
+    const long took = msSince(start);
+    check(took < 100, "bytes waiting before the wait end it at once (" + std::to_string(took) + " ms)");
+    check(readBack(p, port, 3) == "ID;", "those bytes are still there for the reader");
+}
+
+// The wait's own ends: its time, a wake during it and one before it.
+void checkWatchEnds(vorlin::PortWatch& watch, std::unique_ptr<vorlin::PortWatch>& owned) {
+    const long spentBefore = processorMs();
+    auto start = Clock::now();
+    watch.wait(800);
+    long took = msSince(start);
+    const long spent = processorMs() - spentBefore;
+    check(took >= 800 && took < 1500,
+          "a wait on silent ports lasts its time: 800 ms took " + std::to_string(took) + " ms");
+    std::printf("info an 800 ms wait on silent ports used %ld ms of processor time in the process\n", spent);
+
+    watch.wake();
+    start = Clock::now();
+    watch.wait(5000);
+    took = msSince(start);
+    check(took < 100, "a wake before the wait ends it at once (" + std::to_string(took) + " ms)");
+    start = Clock::now();
+    watch.wait(300);
+    took = msSince(start);
+    check(took >= 300,
+          "the wake ended one wait only: the next lasted its time (" + std::to_string(took) + " ms)");
+
+    // A wait without a limit, woken by another thread; left to the end of
+    // the process (with the watch) when the wake does not end it.
+    std::atomic<long> wokenAt{-1};
+    auto returnedAt = std::make_shared<std::atomic<long>>(-1);
+    start = Clock::now();
+    Later wake(300, [&] {
+        wokenAt = msSince(start);
+        watch.wake();
+    });
+    std::thread waiter([&watch, returnedAt, start] {
+        watch.wait(-1);
+        *returnedAt = msSince(start);
+    });
+    while (*returnedAt < 0 && msSince(start) < 3000) {
+        Sleep(5);
+    }
+    const long returned = *returnedAt;
+    check(returned >= 0 && returned >= wokenAt && returned - wokenAt < 100,
+          "a wake from another thread ends a wait without a limit (" + std::to_string(returned - wokenAt) +
+              " ms after the wake)");
+    if (returned < 0) {
+        waiter.detach();
+        static_cast<void>(owned.release());
+    } else {
+        waiter.join();
+    }
+}
+
+// The radio's port and the pass-through port in use from two threads at
+// once (each port from one), while a third waits on the watch: every
+// byte comes back in order on each.
+void checkTwoPortsAtOnce(Platform& p, vorlin::PortWatch& watch, int first, int second) {
+    std::atomic<bool> done{false};
+    std::atomic<int> waits{0};
+    std::thread waiter([&] {
+        while (!done) {
+            watch.wait(20);
+            ++waits;
+        }
+    });
+    const auto exchange = [&p](int port, int& good) {
+        for (int i = 0; i < 100; ++i) {
+            char command[32];
+            std::snprintf(command, sizeof(command), "FA%011d;", 14000000 + port * 1000 + i);
+            p.comWrite(port, command);
+            if (readBack(p, port, 14) == command) {
+                ++good;
+            }
+        }
+    };
+    int goodFirst = 0;
+    int goodSecond = 0;
+    const auto start = Clock::now();
+    {
+        std::thread a([&] { exchange(first, goodFirst); });
+        std::thread b([&] { exchange(second, goodSecond); });
+        a.join();
+        b.join();
+    }
+    const long took = msSince(start);
+    done = true;
+    watch.wake();
+    waiter.join();
+    check(goodFirst == 100 && goodSecond == 100,
+          "two threads on two ports at once, a third waiting on both: " + std::to_string(goodFirst) +
+              " and " + std::to_string(goodSecond) + " of 100 exchanges came back whole (" +
+              std::to_string(took) + " ms, " + std::to_string(waits.load()) + " waits)");
+}
+
+// The watched device goes away and comes back at the same COM number.
+void checkWatchUnplug(Platform& p, vorlin::PortWatch& watch, int port, const std::string& request) {
+    auto& backend = static_cast<Win32Platform&>(p);
+    writeWhole(request, "unplug\n");
+    auto start = Clock::now();
+    watch.wait(5000);
+    long took = msSince(start);
+    Sleep(300);
+    check(GetFileAttributesA(request.c_str()) == INVALID_FILE_ATTRIBUTES && took < 3000,
+          "a watched device that goes away ends the wait (" + std::to_string(took) + " ms after asking)");
+    std::string reply;
+    p.comRead(port, reply, 255);
+    check(backend.comHandle(port) == nullptr, "the reader finds the port lost");
+    start = Clock::now();
+    watch.wait(5000);
+    took = msSince(start);
+    check(took <= vorlin::PortWatch::kLostPortRetryMs + 300,
+          "a wait on a lost port ends within " + std::to_string(vorlin::PortWatch::kLostPortRetryMs) +
+              " ms (" + std::to_string(took) + " ms)");
+    start = Clock::now();
+    while (backend.comHandle(port) == nullptr && msSince(start) < 8000) {
+        p.comBytesWaiting(port);
+        Sleep(50);
+    }
+    check(backend.comHandle(port) != nullptr, "the port is open again when its device is back");
+    std::atomic<long> sentAt{-1};
+    start = Clock::now();
+    {
+        Later send(200, [&] {
+            p.comWrite(port, "FA;");
+            sentAt = msSince(start);
+        });
+        watch.wait(5000);
+    }
+    took = msSince(start);
+    check(sentAt >= 0 && took >= sentAt && took < 2000,
+          "the watch follows the port to its new device: bytes end the wait (" +
+              std::to_string(took - sentAt) + " ms after the write)");
+    readBack(p, port, 3);
+}
+
+// The platform closes a watched port during a wait (another thread) and
+// opens it again: the watch holds nothing of the old device, so the open
+// finds the device free, and it follows the port to the new handle.
+void checkWatchedPortClosed(Platform& p, vorlin::PortWatch& watch, int port) {
+    auto start = Clock::now();
+    {
+        Later close(100, [&] { p.comClose(port); });
+        watch.wait(600);
+    }
+    long took = msSince(start);
+    check(took <= 1000, "a wait while the platform closes a watched port ends in its time (" +
+                            std::to_string(took) + " ms)");
+    check(p.comOpen(port, 38400) == 1, "the closed port opens again at once: the watch held nothing of it");
+    p.comReadReturnsAtOnce(port);
+    std::atomic<long> sentAt{-1};
+    start = Clock::now();
+    {
+        Later send(200, [&] {
+            p.comWrite(port, "FA;");
+            sentAt = msSince(start);
+        });
+        watch.wait(5000);
+    }
+    took = msSince(start);
+    check(sentAt >= 0 && took >= sentAt && took < 2000, "bytes on the port opened again end the wait (" +
+                                                            std::to_string(took - sentAt) +
+                                                            " ms after the write)");
+    readBack(p, port, 3);
+}
+
+void checkWatch(Platform& p, int port, int second, const std::string& unplugRequest) {
+    check(p.comOpen(port, 38400) == 1 && p.comOpen(second, 38400) == 1,
+          "COM" + std::to_string(port) + " and COM" + std::to_string(second) + " open for the watch");
+    p.comReadReturnsAtOnce(port);
+    p.comReadReturnsAtOnce(second);
+    std::unique_ptr<vorlin::PortWatch> owned = p.makePortWatch();
+    check(owned != nullptr, "the backend makes a port watch");
+    if (!owned) {
+        return;
+    }
+    auto& watch = *owned;
+    // A port not open is no reason to end a wait.
+    watch.watch({port, second, 200});
+    checkWatchEnds(watch, owned);
+    if (!owned) {
+        return;
+    }
+    const int looked = static_cast<vorlin::win32::Win32PortWatch&>(watch).portsLookedAt();
+    if (looked > 0) {
+        using vorlin::win32::Win32PortWatch;
+        std::printf(
+            "info the driver cannot wait for events on %d of the 2 ports (Wine on a pseudo-terminal):"
+            " they are looked at every %lu ms, every %lu ms just after bytes\n",
+            looked, static_cast<unsigned long>(Win32PortWatch::kLookQuietMs),
+            static_cast<unsigned long>(Win32PortWatch::kLookBusyMs));
+    } else {
+        std::printf("info both ports are waited on with WaitCommEvent\n");
+    }
+    checkWatchBytes(p, watch, {port, second});
+    checkTwoPortsAtOnce(p, watch, port, second);
+    // Watching one port only: bytes on the other no longer end a wait.
+    watch.watch({second});
+    {
+        Later send(100, [&] { p.comWrite(port, "ID;"); });
+        const auto start = Clock::now();
+        watch.wait(600);
+        const long took = msSince(start);
+        check(took >= 600,
+              "bytes on a port no longer watched do not end the wait (" + std::to_string(took) + " ms)");
+    }
+    readBack(p, port, 3);
+    watch.watch({port, second});
+    checkWatchedPortClosed(p, watch, second);
+    if (!unplugRequest.empty()) {
+        checkWatchUnplug(p, watch, port, unplugRequest);
+    }
+    owned.reset();
+    p.comClose(port);
+    p.comClose(second);
+}
+
 void checkSerial(Platform& p, int port) {
     const std::string n = std::to_string(port);
     std::string reply;
@@ -873,21 +1166,33 @@ void checkSerial(Platform& p, int port) {
 
 int main(int argc, char** argv) {
     int serialPort = 0;
+    int watchPort = 0;
     int stallPort = 0;
+    bool watchOnly = false;
     std::string unplugRequest;
     std::string drainRequest = "drain.request";
     std::string speechLog;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--serial") == 0) {
-            serialPort = std::atoi(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--stall-serial") == 0) {
-            stallPort = std::atoi(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--unplug-request") == 0) {
-            unplugRequest = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--drain-request") == 0) {
-            drainRequest = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--speech-log") == 0) {
-            speechLog = argv[i + 1];
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--watch-only") == 0) {
+            watchOnly = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            break;
+        }
+        const char* value = argv[++i];
+        if (std::strcmp(argv[i - 1], "--serial") == 0) {
+            serialPort = std::atoi(value);
+        } else if (std::strcmp(argv[i - 1], "--watch-serial") == 0) {
+            watchPort = std::atoi(value);
+        } else if (std::strcmp(argv[i - 1], "--stall-serial") == 0) {
+            stallPort = std::atoi(value);
+        } else if (std::strcmp(argv[i - 1], "--unplug-request") == 0) {
+            unplugRequest = value;
+        } else if (std::strcmp(argv[i - 1], "--drain-request") == 0) {
+            drainRequest = value;
+        } else if (std::strcmp(argv[i - 1], "--speech-log") == 0) {
+            speechLog = value;
         }
     }
     vorlin::PlatformOptions options;
@@ -896,6 +1201,13 @@ int main(int argc, char** argv) {
     check(platform != nullptr, "createPlatform");
     if (!platform) {
         return 1;
+    }
+    if (watchOnly) {
+        if (serialPort > 0 && watchPort > 0) {
+            checkWatch(*platform, serialPort, watchPort, unplugRequest);
+        }
+        std::printf("%d failed\n", failures);
+        return failures;
     }
     checkNames();
     checkWaveDurations();
@@ -910,6 +1222,9 @@ int main(int argc, char** argv) {
         checkSerial(*platform, serialPort);
         if (!unplugRequest.empty()) {
             checkUnplug(*platform, serialPort, unplugRequest);
+        }
+        if (watchPort > 0) {
+            checkWatch(*platform, serialPort, watchPort, unplugRequest);
         }
     }
     if (stallPort > 0) {

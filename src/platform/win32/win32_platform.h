@@ -15,9 +15,12 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/text_files.h"
@@ -57,6 +60,7 @@ public:
     int comRead(int port, std::string& buffer, int maximum) override;
     void comWrite(int port, std::string_view bytes) override;
     void comClose(int port) override;
+    std::unique_ptr<PortWatch> makePortWatch() override;
 
     void playWave(const std::string& path, bool background) override;
 
@@ -89,11 +93,27 @@ public:
 
     // One serial port slot: the settings a port was given, kept for opening
     // it again after its device was lost.
+    //
+    // A slot is used by one thread at a time (the panel's, or the link
+    // thread's once the port is shared); two slots may be used from two
+    // threads at once. A watch (Win32PortWatch) uses the device handle from
+    // its own thread meanwhile, so the handle, its opening and the watched
+    // flag change only under handlesMutex_.
     struct ComPort {
         // Open, or lost and waiting to be opened again.
         bool inUse = false;
-        // Null while lost.
+        // Null while lost. Opened for overlapped calls, so that a watch's
+        // WaitCommEvent never holds up the reads and writes.
         HANDLE handle = nullptr;
+        // Which opening of a device the handle is (unique in the process): a
+        // watch that finds another one lets go of what it held.
+        ULONGLONG opening = 0;
+        // A watch waits for events on the handle: it is told to stop before
+        // the handle is closed.
+        bool watched = false;
+        // Signalled when one of the port's own reads or writes ends (manual
+        // reset); kept while the port is in use.
+        HANDLE ioDone = nullptr;
         int baudRate = 0;
         bool readsAtOnce = false;
         int dataBits = 8;
@@ -114,6 +134,8 @@ public:
     HANDLE comHandle(int port) const;
 
 private:
+    friend class Win32PortWatch;
+
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // The handle of an open port; a lost port is opened again first when its
@@ -123,6 +145,8 @@ private:
     // The device failed or went away: its handle is closed and the port
     // waits to be opened again.
     void losePort(int port);
+    // Closes the slot's device handle (a watch on it told first).
+    void closeDeviceLocked(ComPort& slot);
     void applyFont();
     // The keys held down go up (to the handler) once the window has lost
     // the keyboard and no key pressed before that waits in the queue.
@@ -135,6 +159,11 @@ private:
 
     // ---- Serial ports, one slot per number 1..256 (index 0 unused).
     std::array<ComPort, kMaxPorts + 1> ports_{};
+    // Guards the slots' handle, opening and watched fields against a watch
+    // on another thread. Held only around those changes and the watch's
+    // short calls on a handle, never across a read, a write or an open.
+    std::mutex handlesMutex_;
+    ULONGLONG openings_ = 0;
 
     // ---- Window
     HWND window_ = nullptr;
@@ -170,6 +199,104 @@ private:
     // ---- --speech-log
     std::FILE* speechLog_ = nullptr;
     std::chrono::steady_clock::time_point start_;
+};
+
+// Waits for bytes on the platform's serial ports: per watched port an
+// overlapped WaitCommEvent for EV_RXCHAR, and an event that wake() sets.
+// Every wait first asks each port how many bytes wait (ClearCommError), so
+// bytes that came before the wait, or that a wait on events missed, end it
+// at once; a wait for events that ends while no byte waits goes on waiting.
+// Windows' drivers wait for events without any cost while the line is
+// silent. A driver that cannot wait for them (Wine on a pseudo-terminal
+// ends every such wait at once) makes the watch look at that port's queue
+// instead: every kLookQuietMs, and every kLookBusyMs while bytes came
+// within kBusyMs (a command's answer follows it closely).
+//
+// It uses the platform's device handles from its own thread, under the
+// platform's handlesMutex_, and lets go of a handle the platform has closed
+// or replaced. One watch per port; the platform outlives its watches.
+class Win32PortWatch : public PortWatch {
+public:
+    explicit Win32PortWatch(Win32Platform& platform);
+    ~Win32PortWatch() override;
+    Win32PortWatch(const Win32PortWatch&) = delete;
+    Win32PortWatch& operator=(const Win32PortWatch&) = delete;
+
+    void watch(const std::vector<int>& ports) override;
+    void wait(int timeoutMs) override;
+    void wake() override;
+
+    // False when the system gave no wake event (the watch is not used then).
+    bool usable() const { return wake_ != nullptr; }
+    // The watched ports that are looked at because their driver cannot
+    // wait for events.
+    int portsLookedAt();
+
+    // How often a port whose driver cannot wait for events is looked at
+    // (the longest a byte on it waits before the wait ends): while the
+    // line is quiet, and within kBusyMs of bytes on any watched port.
+    static constexpr DWORD kLookQuietMs = 20;
+    static constexpr DWORD kLookBusyMs = 2;
+    static constexpr int kBusyMs = 500;
+    // The longest the end of the watch waits for a wait for events that
+    // the driver was told to end; one that does not end is left (its memory
+    // with it) rather than freed under the driver.
+    static constexpr DWORD kReleaseWaitMs = 500;
+    // Ports waited for at once, with the wake event: the system's limit.
+    static constexpr std::size_t kMostPorts = MAXIMUM_WAIT_OBJECTS - 1;
+
+private:
+    // One overlapped WaitCommEvent: its OVERLAPPED (with a manual-reset
+    // event) and the events it reports; kept until the driver has ended it.
+    struct EventWait {
+        EventWait();
+        ~EventWait();
+        EventWait(const EventWait&) = delete;
+        EventWait& operator=(const EventWait&) = delete;
+        bool ended() const { return WaitForSingleObject(io.hEvent, 0) == WAIT_OBJECT_0; }
+        OVERLAPPED io{};
+        DWORD events = 0;
+        bool pending = false;
+    };
+    struct Watched {
+        int port = 0;
+        // The device opening the watch holds (0: none); handle is valid
+        // while the slot still holds the same opening.
+        ULONGLONG opening = 0;
+        HANDLE handle = nullptr;
+        std::unique_ptr<EventWait> events;
+        // The driver cannot wait for events on this device.
+        bool looked = false;
+        // The device failed: not waited on again before then.
+        std::chrono::steady_clock::time_point failedUntil{};
+    };
+    // What a look at the ports found.
+    struct Look {
+        bool ready = false;  // bytes wait, or a port failed
+        bool ends = false;   // the wait ends at endBy
+        std::chrono::steady_clock::time_point endBy{};
+        bool looksAgain = false;      // a port is to be looked at again soon
+        std::vector<HANDLE> objects;  // the wake event and the pending waits
+    };
+
+    void lookLocked(Look& look, std::chrono::steady_clock::time_point waitStart);
+    void attachLocked(Watched& w, Win32Platform::ComPort& slot);
+    // Lets go of the device: a pending wait is told to end and kept until it
+    // has. handleValid: the platform has not closed the handle.
+    void releaseLocked(Watched& w, bool handleValid);
+    void forgetEndedLocked();
+
+    Win32Platform& platform_;
+    HANDLE wake_ = nullptr;  // auto-reset: a wake() before the wait ends it
+    std::vector<Watched> watched_;
+    // Per port, the last device opening whose driver could not wait for
+    // events: watched again (the link thread adds and drops the radio's
+    // port as answers fall due), it is looked at without asking again.
+    std::map<int, ULONGLONG> cannotWait_;
+    // When a look last found bytes on a watched port.
+    std::chrono::steady_clock::time_point bytesSeenAt_{};
+    // Waits told to end whose driver has not yet ended them.
+    std::vector<std::unique_ptr<EventWait>> ending_;
 };
 
 }  // namespace vorlin::win32

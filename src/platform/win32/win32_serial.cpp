@@ -7,6 +7,11 @@
 // pulled) is remembered until it is closed: reads give nothing and writes
 // are dropped, and about once a second the next call opens the same COM
 // number again with the same settings.
+//
+// Devices are opened for overlapped calls: on a handle opened without, the
+// system runs one call at a time, so a watch's WaitCommEvent on another
+// thread would hold up every read and write until a byte came. Each read
+// and write still ends before it returns, within the port's time-outs.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -86,6 +91,18 @@ bool portFailed(DWORD error) {
     return error != ERROR_SEM_TIMEOUT && error != WAIT_TIMEOUT && error != ERROR_TIMEOUT;
 }
 
+// Waits for the end of a read or write begun with `io` (started: what
+// ReadFile or WriteFile returned); the port's time-outs bound it. False
+// with the error in GetLastError when it failed; count holds the bytes
+// moved, also when the time-out ended it.
+bool finish(HANDLE h, OVERLAPPED& io, BOOL started, DWORD& count) {
+    count = 0;
+    if (!started && GetLastError() != ERROR_IO_PENDING) {
+        return false;
+    }
+    return GetOverlappedResult(h, &io, &count, TRUE) != 0;
+}
+
 // One line on standard error for what the program cannot say otherwise (the
 // debug log belongs to the panel).
 void report(int port, const char* what) {
@@ -104,7 +121,7 @@ HANDLE Win32Platform::openComDevice(int port, const ComPort& settings) {
     // The name is looked up by the system at each open: a device plugged in
     // again may stand behind the same COM number as a new device.
     HANDLE h = CreateFileA(comDeviceName(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
+                           OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
@@ -132,21 +149,42 @@ HANDLE Win32Platform::livePort(int port) {
     if (now < slot.nextReopen) {
         return nullptr;
     }
-    slot.handle = openComDevice(port, slot);
-    if (slot.handle == nullptr) {
+    HANDLE h = openComDevice(port, slot);
+    if (h == nullptr) {
         slot.nextReopen = now + kReopenMs;
         return nullptr;
     }
+    {
+        const std::lock_guard<std::mutex> lock(handlesMutex_);
+        slot.handle = h;
+        slot.opening = ++openings_;
+    }
     slot.stalled = false;
     report(port, "is open again");
-    return slot.handle;
+    return h;
+}
+
+void Win32Platform::closeDeviceLocked(ComPort& slot) {
+    if (slot.handle == nullptr) {
+        return;
+    }
+    if (slot.watched) {
+        // Ends the watch's WaitCommEvent (with no events) on every system,
+        // Wine's included, before the handle goes.
+        SetCommMask(slot.handle, 0);
+        slot.watched = false;
+    }
+    CloseHandle(slot.handle);
+    slot.handle = nullptr;
 }
 
 void Win32Platform::losePort(int port) {
     ComPort& slot = ports_[static_cast<std::size_t>(port)];
     if (slot.handle != nullptr) {
-        CloseHandle(slot.handle);
-        slot.handle = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(handlesMutex_);
+            closeDeviceLocked(slot);
+        }
         report(port, "failed or its device went away; trying to open it again once a second");
     }
     slot.nextReopen = GetTickCount64() + kReopenMs;
@@ -165,11 +203,18 @@ int Win32Platform::comOpen(int port, int baudRate) {
     }
     ComPort settings;
     settings.baudRate = baudRate;
+    settings.ioDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (settings.ioDone == nullptr) {
+        return 0;
+    }
     settings.handle = openComDevice(port, settings);
     if (settings.handle == nullptr) {
+        CloseHandle(settings.ioDone);
         return 0;
     }
     settings.inUse = true;
+    const std::lock_guard<std::mutex> lock(handlesMutex_);
+    settings.opening = ++openings_;
     ports_[static_cast<std::size_t>(port)] = settings;
     return 1;
 }
@@ -225,12 +270,31 @@ int Win32Platform::comRead(int port, std::string& buffer, int maximum) {
     if (maximum <= 0) {
         return 0;
     }
-    std::vector<char> bytes(static_cast<std::size_t>(maximum));
-    DWORD count = 0;
-    if (!ReadFile(h, bytes.data(), static_cast<DWORD>(maximum), &count, nullptr)) {
-        if (portFailed(GetLastError())) {
-            losePort(port);
+    const ComPort& slot = ports_[static_cast<std::size_t>(port)];
+    DWORD wanted = static_cast<DWORD>(maximum);
+    if (slot.readsAtOnce) {
+        // Only what has arrived is asked for: on Wine an overlapped read
+        // that finds nothing never ends, whatever the time-outs say.
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!ClearCommError(h, &errors, &status)) {
+            if (portFailed(GetLastError())) {
+                losePort(port);
+            }
+            return 0;
         }
+        wanted = std::min(wanted, status.cbInQue);
+        if (wanted == 0) {
+            return 0;
+        }
+    }
+    std::vector<char> bytes(wanted);
+    OVERLAPPED io{};
+    io.hEvent = slot.ioDone;
+    DWORD count = 0;
+    const BOOL started = ReadFile(h, bytes.data(), wanted, nullptr, &io);
+    if (!finish(h, io, started, count) && portFailed(GetLastError())) {
+        losePort(port);
         return 0;
     }
     buffer.assign(bytes.data(), count);
@@ -263,9 +327,11 @@ void Win32Platform::comWrite(int port, std::string_view bytes) {
         COMMTIMEOUTS quick = timeoutsFor(slot.readsAtOnce, kStalledWriteMs);
         SetCommTimeouts(h, &quick);
     }
+    OVERLAPPED io{};
+    io.hEvent = slot.ioDone;
     DWORD written = 0;
-    const bool failed = !WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                        portFailed(GetLastError());
+    const BOOL started = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &io);
+    const bool failed = !finish(h, io, started, written) && portFailed(GetLastError());
     if (wasStalled) {
         COMMTIMEOUTS usual = timeoutsFor(slot.readsAtOnce);
         SetCommTimeouts(h, &usual);
@@ -287,10 +353,20 @@ void Win32Platform::comClose(int port) {
         return;
     }
     ComPort& slot = ports_[static_cast<std::size_t>(port)];
-    if (slot.handle != nullptr) {
-        CloseHandle(slot.handle);
+    const std::lock_guard<std::mutex> lock(handlesMutex_);
+    closeDeviceLocked(slot);
+    if (slot.ioDone != nullptr) {
+        CloseHandle(slot.ioDone);
     }
     slot = ComPort{};
+}
+
+std::unique_ptr<PortWatch> Win32Platform::makePortWatch() {
+    auto watch = std::make_unique<Win32PortWatch>(*this);
+    if (!watch->usable()) {
+        return nullptr;
+    }
+    return watch;
 }
 
 }  // namespace vorlin::win32
