@@ -90,6 +90,37 @@ void stepPower(PanelState& s, int direction) {
     }
 }
 
+namespace {
+
+// A gain or level the start-up could not read is read before its first
+// step; while it cannot be, the step changes nothing and says so.
+bool knowAfGain(PanelState& s) {
+    if (s.afGainKnown == 0) {
+        if (const auto gain = askRadio(s, radio::kAfGainQuery, 3)) {  // "AG120;"
+            s.afGain = numberOf(*gain);
+            s.afGainKnown = 1;
+        } else {
+            playPrompt(s, "noread");
+        }
+    }
+    return s.afGainKnown == 1;
+}
+
+bool knowNbLevels(PanelState& s) {
+    if (s.nbLevelKnown == 0) {
+        if (const auto levels = askRadio(s, radio::kNbLevelQuery, 4)) {  // "NL0500;"
+            s.nbLevel = numberOf(levels->substr(0, 2));
+            s.nbIfLevelText = levels->substr(2, 2);
+            s.nbLevelKnown = 1;
+        } else {
+            playPrompt(s, "noread");
+        }
+    }
+    return s.nbLevelKnown == 1;
+}
+
+}  // namespace
+
 void sendAfGain(PanelState& s) {
     sendCommand(s, radio::afGainCommand(s.afGain));
 }
@@ -145,12 +176,18 @@ void stepUp(PanelState& s) {
             setRfGain(s);
             break;
         case InputMode::AfGain:
+            if (!knowAfGain(s)) {
+                break;
+            }
             if (stepUpToTop(s.afGain, 5, modelOf(s).afGainTop)) {
                 playPrompt(s, "max");
             }
             sendAfGain(s);
             break;
         case InputMode::NbLevel:
+            if (!knowNbLevels(s)) {
+                break;
+            }
             s.nbLevel += 1;
             if (s.nbLevel > kNbLevelMax) {
                 s.nbLevel = kNbLevelMax;
@@ -202,6 +239,9 @@ void stepDown(PanelState& s) {
             setRfGain(s);
             break;
         case InputMode::AfGain:
+            if (!knowAfGain(s)) {
+                break;
+            }
             s.afGain -= 5;
             if (s.afGain < 0) {
                 s.afGain = 0;
@@ -212,6 +252,9 @@ void stepDown(PanelState& s) {
             sendAfGain(s);
             break;
         case InputMode::NbLevel:
+            if (!knowNbLevels(s)) {
+                break;
+            }
             s.nbLevel -= 1;
             if (s.nbLevel < 0) {
                 s.nbLevel = 0;

@@ -84,9 +84,10 @@ struct PanelFields {
 
     // ---- Radio
     int radioModel = kModelUnknown;
-    int amplifierFitted = 0;  // 1: "OM" shows a KPA3 or KXPA100 ("P")
-    int cwTuningAidOn = 0;    // 1: the K3's CWT is on (display icons)
-    int swrUnknown = 0;       // 1: the radio answered "?" to "SW" (older firmware)
+    int amplifierFitted = 0;       // 1: "OM" shows a KPA3 or KXPA100 ("P")
+    int cwTuningAidOn = 0;         // 1: the K3's CWT is on (display icons)
+    int swrUnknown = 0;            // 1: the radio answered "?" to "SW" (older firmware)
+    int transmitQueryRefused = 0;  // 1: the radio answered "?" to "TQ": IF's flag is asked
     // The FM deviation menu as read before the panel first changed it in
     // this run ("MP" and three digits), empty while it has not changed it.
     std::string fmDeviationBefore;
@@ -118,6 +119,10 @@ struct PanelFields {
     std::string nbIfLevelText = "00";
     int nbLevelEnabled = 0;  // 2 while the noise blanker is on
     int afGain = 25;         // AG
+    // 0 while the start-up could not read AG or NL: read before the first
+    // step, which would otherwise set the radio from a guess.
+    int afGainKnown = 1;
+    int nbLevelKnown = 1;
     int rfGain = 250;        // RG
     int filterWidth = 2400;  // BW, units of 10 Hz
     int squelchLevel = 0;    // SQ, 0..29

@@ -175,6 +175,12 @@ void showMode(PanelState& s) {
         sendCommand(s);
     }
 
+    // A mode another program set is only shown: its FM deviation and
+    // repeater offset are that program's business.
+    if (s.suppressModeSend != 0) {
+        s.inputMode = InputMode::Idle;
+        return;
+    }
     if ((s.modeCode == kModeFmNarrow || s.modeCode == kModeFm) && modelOf(s).setsFmDeviation) {
         setFmDeviation(s, s.modeCode == kModeFmNarrow ? radio::kFmNarrowValue : radio::kFmWideValue);
     }

@@ -52,26 +52,48 @@ int translateBrackets(int code) {
     return code;
 }
 
-// Q: a TUNE carrier ended, the FM deviation menu back to the operator's
-// own value if the panel changed it, receive, and the loop ends.
-void quitKey(PanelState& s) {
-    s.running = 0;
-    playPrompt(s, "quit");
+}  // namespace
+
+void leaveRadioAsFound(PanelState& s) {
+    // An entry selected between its two Enters: the next turn of the
+    // radio's knob would change it.
+    if (s.inputMode == InputMode::MenuValue) {
+        leaveMenu(s);
+        s.inputMode = InputMode::Idle;
+    }
+    restoreKeyerPower(s);
     if (s.connected == 0) {
         // The link may have been lost while transmitting: the radio is
         // still told to receive, which costs nothing if it is not there.
         if (s.transmitState > 0 || s.tuning == 1) {
             sendCommand(s, radio::kReceive);
         }
-        return;
+        s.tuning = 0;
+    } else {
+        endTuneOnQuit(s);
+        if (s.transmitState > 0) {
+            sendCommand(s, radio::kReceive);
+        }
     }
-    endTuneOnQuit(s);
+    s.transmitState = 0;
     if (!s.fmDeviationBefore.empty()) {
         sendCommand(s, radio::kFmMenu);
         sendCommand(s, s.fmDeviationBefore);
         sendCommand(s, radio::kLeaveMenu);
     }
-    sendCommand(s, radio::kReceive);
+}
+
+namespace {
+
+// Q: the radio left as it was found, and the loop ends.
+void quitKey(PanelState& s) {
+    s.running = 0;
+    playPrompt(s, "quit");
+    const int linked = s.connected;
+    leaveRadioAsFound(s);
+    if (linked != 0) {
+        sendCommand(s, radio::kReceive);
+    }
 }
 
 bool isAdjusting(const PanelState& s) {
@@ -98,6 +120,11 @@ Then arrowKey(PanelState& s, bool up) {
 // whether the chain stops or goes on towards the step section.
 Then keyTable(PanelState& s) {
     const int key = s.keyCode;
+    // Keyer mode holds the radio at 0 W: every other key leaves it first,
+    // so that no row (Q, F6, F9, a band's recall) runs with the power down.
+    if (s.inputMode == InputMode::Keyer && key != vk::kUp && key != vk::kDown && key != vk::kK) {
+        leaveKeyer(s);
+    }
     if (key == vk::kX && s.inputMode == InputMode::Band) {
         bandXKey(s);
         return Then::Stop;
@@ -116,9 +143,6 @@ Then keyTable(PanelState& s) {
     if (key == vk::kQ) {
         quitKey(s);
         return Then::Stop;
-    }
-    if (s.inputMode == InputMode::Keyer && key != vk::kUp && key != vk::kDown && key != vk::kK) {
-        leaveKeyer(s);
     }
     if (key == vk::kK) {
         keyerKey(s);
@@ -277,7 +301,7 @@ void keyDown(PanelState& s, int virtualKey) {
     s.keyHeld = virtualKey;
     writeDebugRecord(s, "*", std::string(1, static_cast<char>(virtualKey)));
     s.keyCode = translateKeypad(s.keyCode);
-    if (s.tuning == 1 && s.keyCode != vk::kT && s.keyCode != vk::kS) {
+    if (s.tuning == 1 && s.keyCode != vk::kT && s.keyCode != vk::kS && s.keyCode != vk::kQ) {
         playPrompt(s, "ton");
         return;
     }

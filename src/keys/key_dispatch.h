@@ -8,5 +8,10 @@ namespace vorlin {
 void keyDown(PanelState& s, int virtualKey);
 // One key up: only the held key's own release ends the hold.
 void keyUp(PanelState& s, int virtualKey);
+// Every way out of the program (Q, the window closed, the session's end, a
+// close signal): a selected menu entry left, keyer mode's power restored, a
+// carrier ended, the FM deviation menu given back the operator's own value,
+// and receive.
+void leaveRadioAsFound(PanelState& s);
 
 }  // namespace vorlin

@@ -8,6 +8,7 @@
 #include "link/cat.h"
 #include "link/radio_commands.h"
 #include "link/radio_models.h"
+#include "link/radio_timing.h"
 #include "speech/speech.h"
 
 namespace vorlin {
@@ -20,11 +21,16 @@ namespace {
 constexpr int kAtuTuneQueries = 200;
 // "IF" answers in a row that show no transmitting before a tune that never
 // showed it counts as over (a short tune may end between two queries).
+// They count only once the tap has had the switch's settle time: a tune
+// that starts late must not be taken for one that is already over.
 constexpr int kAtuQuietAnswers = 3;
 // Queries without an answer before the panel stops waiting for the radio.
 constexpr int kUnansweredQueries = 10;
-// Queries after a TUNE carrier is told to end before it is pressed off.
-constexpr int kCarrierEndQueries = 3;
+// After "RX" the radio is given this before it is asked whether it stopped
+// (Hamlib gives "RX" the same before its next command).
+constexpr int kReceiveSettleMs = 200;
+// Transmit queries after "RX" before a carrier counts as not ended.
+constexpr int kCarrierEndQueries = 10;
 constexpr int kKeyerReadTries = 10;
 
 enum class Carrier { Off, On, Unknown };
@@ -49,6 +55,21 @@ Carrier readTransmitFlag(PanelState& s) {
     return (*info)[26] == '1' ? Carrier::On : Carrier::Off;
 }
 
+// Whether the radio transmits, from "TQ"; a radio that refuses it (older
+// firmware) is asked with IF's flag from then on.
+Carrier readTransmitting(PanelState& s) {
+    if (s.transmitQueryRefused == 0) {
+        if (const auto tq = askRadio(s, radio::kTransmitQuery, 1)) {
+            return *tq == "1" ? Carrier::On : Carrier::Off;
+        }
+        if (!lastFrame(s.replyText.view(), "?")) {
+            return Carrier::Unknown;
+        }
+        s.transmitQueryRefused = 1;
+    }
+    return readTransmitFlag(s);
+}
+
 // After the tuner's tap the radio transmits until the tuner is done and then
 // stops by itself. Nothing is sent to its switches meanwhile: a press while
 // it transmits may be refused or do something else. Returns true when the
@@ -57,15 +78,21 @@ bool waitForAtuTune(PanelState& s) {
     bool seenOn = false;
     int quiet = 0;
     int unanswered = 0;
+    int sinceTapMs = 0;
     for (int query = 0; query < kAtuTuneQueries; ++query) {
-        switch (readTransmitFlag(s)) {
+        const Carrier carrier = readTransmitFlag(s);
+        sinceTapMs += timing::kPauseMs;
+        switch (carrier) {
             case Carrier::On:
                 seenOn = true;
                 unanswered = 0;
                 break;
             case Carrier::Off:
                 unanswered = 0;
-                if (seenOn || ++quiet >= kAtuQuietAnswers) {
+                if (seenOn) {
+                    return true;
+                }
+                if (sinceTapMs >= timing::kSwitchSettleMs && ++quiet >= kAtuQuietAnswers) {
                     return true;
                 }
                 break;
@@ -94,22 +121,27 @@ void atuTune(PanelState& s, const RadioModel& model) {
     sayTune(s, "off.wav");
 }
 
-// Ends a TUNE carrier: "RX" ends transmitting of every kind; only when the
-// radio still shows it transmitting is its TUNE switch pressed again, since
-// that press would key a carrier on a radio that had already stopped.
-void endTuneCarrier(PanelState& s, const RadioModel& model) {
+// Ends a TUNE carrier with "RX", which ends transmitting of every kind, and
+// waits until the radio says it receives. The TUNE switch is never pressed
+// again: on a radio that is just stopping, that press keys a fresh carrier.
+// Returns true when the radio said it stopped; otherwise "RX" is sent once
+// more and the carrier counts as still on.
+bool endTuneCarrier(PanelState& s) {
     sendCommand(s, radio::kReceive);
-    bool pressed = false;
+    for (int waited = 0; waited < kReceiveSettleMs; waited += timing::kPauseMs) {
+        pause(s);
+    }
     for (int query = 0; query < kCarrierEndQueries; ++query) {
-        const Carrier carrier = readTransmitFlag(s);
+        const Carrier carrier = readTransmitting(s);
         if (carrier == Carrier::Off) {
-            return;
+            return true;
         }
-        if (carrier == Carrier::On && !pressed) {
-            sendCommand(s, model.tuneCarrierSwitch);
-            pressed = true;
+        if (carrier == Carrier::On) {
+            pause(s);  // the reference asks for no faster polling while transmitting
         }
     }
+    sendCommand(s, radio::kReceive);
+    return false;
 }
 
 }  // namespace
@@ -136,10 +168,14 @@ void transmitKey(PanelState& s) {
 void tuneKey(PanelState& s) {
     const RadioModel& model = modelOf(s);
     if (s.tuning == 1) {
-        // A TUNE carrier is on: T ends it.
-        endTuneCarrier(s, model);
-        s.tuning = 0;
-        sayTune(s, "off.wav");
+        // A TUNE carrier is on: T ends it, and "off" only when the radio
+        // said so; else the tune stays on for T (or Q) to try again.
+        if (endTuneCarrier(s)) {
+            s.tuning = 0;
+            sayTune(s, "off.wav");
+        } else {
+            sayTune(s, "invalid");
+        }
         return;
     }
     if (s.atuInstalled != 0 && !model.atuTuneSwitch.empty()) {
@@ -160,9 +196,20 @@ void tuneKey(PanelState& s) {
 
 void endTuneOnQuit(PanelState& s) {
     if (s.tuning == 1) {
-        endTuneCarrier(s, modelOf(s));
+        endTuneCarrier(s);
         s.tuning = 0;
     }
+}
+
+void restoreKeyerPower(PanelState& s) {
+    if (s.inputMode != InputMode::Keyer) {
+        return;
+    }
+    s.inputMode = InputMode::Idle;
+    s.powerLevel = s.savedPower;
+    sendCommand(s, radio::powerCommand(s.powerLevel));
+    s.modeCode = s.savedMode;
+    showMode(s);
 }
 
 void keyerKey(PanelState& s) {
@@ -194,11 +241,12 @@ void keyerKey(PanelState& s) {
 }
 
 void leaveKeyer(PanelState& s) {
+    // The power first: keyer mode holds the radio at 0 W.
     s.inputMode = InputMode::Idle;
-    s.modeCode = s.savedMode;
-    showMode(s);
     s.powerLevel = s.savedPower;
     sendCommand(s, radio::powerCommand(s.powerLevel));
+    s.modeCode = s.savedMode;
+    showMode(s);
     playPrompt(s, "keyer");
     playPrompt(s, "off");
 }

@@ -12,6 +12,9 @@ void transmitKey(PanelState& s);
 void tuneKey(PanelState& s);
 // At quit: a TUNE carrier still on is ended.
 void endTuneOnQuit(PanelState& s);
+// Keyer mode left without a word on a way out of the program: the power
+// from before K (keyer mode holds the radio at 0 W), then the mode.
+void restoreKeyerPower(PanelState& s);
 // K: keyer mode (CW at zero power) and the keyer speed spoken.
 void keyerKey(PanelState& s);
 // Any key but K, Up and Down in Keyer: mode and power restored. The key is

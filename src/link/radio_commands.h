@@ -18,6 +18,8 @@ inline constexpr std::string_view kSwrQuery = "SW";
 inline constexpr std::string_view kDisplayQuery = "DS";  // 12th character: icon byte
 inline constexpr std::string_view kIconQuery = "IC";
 inline constexpr std::string_view kInfoQuery = "IF";  // transmit flag: character 29
+// "TQ0;" receiving, "TQ1;" transmitting: the reference's preferred way to ask.
+inline constexpr std::string_view kTransmitQuery = "TQ";
 inline constexpr std::string_view kMenuValueQuery = "MP";
 inline constexpr std::string_view kDisplayBandQuery = "DB";  // menus 200 and above
 inline constexpr std::string_view kAfGainQuery = "AG";

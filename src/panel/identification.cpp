@@ -231,8 +231,11 @@ void identifyRadio(PanelState& s) {
     // then the K3's IF blanker's), the gains, and the power it took of the
     // configured one, which may lie above what it takes on this band.
     RadioQuery settings[] = {
-        {radio::kSquelchQuery, 3}, {radio::kNbLevelQuery, 4}, {radio::kAfGainQuery, 3},
-        {radio::kRfGainQuery, 3},  {radio::kPowerQuery, 3, AnswerValue::Power},
+        {radio::kSquelchQuery, 3},
+        {radio::kNbLevelQuery, 4},
+        {radio::kAfGainQuery, 3},
+        {radio::kRfGainQuery, 3},
+        {radio::kPowerQuery, 3, AnswerValue::Power},
     };
     askRadioTogether(s, settings, timing::kStartReadMs);
     const auto& [squelch, levels, afGain, rfGain, watts] = settings;
@@ -242,13 +245,15 @@ void identifyRadio(PanelState& s) {
     if (nl.size() == 4) {
         s.nbIfLevelText = nl.substr(2, 2);
     }
+    s.nbLevelKnown = levels.value ? 1 : 0;
+    s.afGainKnown = afGain.value ? 1 : 0;
     showFunctions(s);
     if (afGain.value) {
         s.afGain = numberOf(*afGain.value);
     } else {
+        // Unread, the radio's gain is left as it is (a value of our own
+        // could make it nearly mute, or loud): the first AF step reads it.
         playPrompt(s, "nc");
-        s.afGain = 25;
-        sendCommand(s, radio::afGainCommand(s.afGain));
     }
     if (rfGain.value) {
         s.rfGain = numberOf(*rfGain.value);

@@ -11,13 +11,11 @@ namespace vorlin {
 int handleMainWindowMessage(PanelState& s, int message, int parameter) {
     switch (message) {
         case kWmClose:
-            s.running = 0;
-            // Closing the window must not leave the radio transmitting.
-            endTuneOnQuit(s);
-            if (s.transmitState > 0) {
-                s.transmitState = 0;
-                sendCommand(s, radio::kReceive);
+            // Closing the window leaves the radio as Q does.
+            if (s.running != 0) {
+                leaveRadioAsFound(s);
             }
+            s.running = 0;
             break;
         case kWmKeyDown:
             keyDown(s, parameter);

@@ -52,6 +52,7 @@ ScriptedRadio common(const std::string& om) {
         {"KS;", "KS025;"},
         {"ML;", "ML025;"},
         {"IF;", "IF00007100000     +000000 0002000001 ;"},
+        {"TQ;", "TQ0;"},
     };
     return r;
 }

@@ -3,6 +3,8 @@
 // depends on the order of the chain.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "link/debug_log.h"
 #include "unit/key_session.h"
 
@@ -134,12 +136,12 @@ TEST(KeyDispatch, TheDebugLogRecordsEachAcceptedKeyWithItsOwnCode) {
     EXPECT_EQ(keys, (Lines{"*a", "*p"}));
 }
 
-TEST(KeyDispatch, WhileTuningOnlyTuneAndMeterKeysAreAccepted) {
+TEST(KeyDispatch, WhileTuningOnlyTuneMeterAndQuitKeysAreAccepted) {
     Panel p;
     p.s.tuning = 1;
     p.s.atuInstalled = 1;
-    p.press({kF1, kQ, kPlus, kNumpad0});
-    EXPECT_EQ(p.session(), (Lines{"say ton", "say ton", "say ton", "say ton"}));
+    p.press({kF1, kPlus, kNumpad0});
+    EXPECT_EQ(p.session(), (Lines{"say ton", "say ton", "say ton"}));
     EXPECT_EQ(p.s.running, 1);
     p.clear();
     p.s.swrText = "015";
@@ -147,8 +149,19 @@ TEST(KeyDispatch, WhileTuningOnlyTuneAndMeterKeysAreAccepted) {
     EXPECT_EQ(p.session(), (Lines{"say SWR", "say 1", "say point", "say 5", "say 21"}));
     p.clear();
     p.press({kT});
+    EXPECT_EQ(p.session(), (Lines{"> RX;", "say delay", "say delay", "> TQ;", "say delay", "say tune.wav",
+                                  "say off.wav", "> FA00007100000;"}));
+    EXPECT_EQ(p.s.tuning, 0);
+}
+
+// Q while a TUNE carrier is on ends the carrier, as T would, and quits.
+TEST(KeyDispatch, QuitWhileTuningEndsTheCarrierAndQuits) {
+    Panel p;
+    p.s.tuning = 1;
+    p.press({kQ});
     EXPECT_EQ(p.session(),
-              (Lines{"> RX;", "> IF;", "say delay", "say tune.wav", "say off.wav", "> FA00007100000;"}));
+              (Lines{"say quit", "> RX;", "say delay", "say delay", "> TQ;", "say delay", "> RX;"}));
+    EXPECT_EQ(p.s.running, 0);
     EXPECT_EQ(p.s.tuning, 0);
 }
 
@@ -222,6 +235,50 @@ TEST(KeyDispatch, FmDeviationIsSetOnlyOnTheKx3AndPutBackAtQuit) {
     EXPECT_EQ(k3.sent(), (Lines{"RX;"}));
 }
 
+// Every way out leaves the radio as the panel found it: keyer mode's 0 W
+// restored before anything else, a menu entry selected between its two
+// Enters left, the FM deviation menu given back the operator's own value.
+TEST(KeyDispatch, EveryWayOutLeavesTheRadioAsFound) {
+    const auto close = [](Panel& p) { handleMainWindowMessage(p.s, kWmClose, 0); };
+    const auto quit = [](Panel& p) { p.press({kQ}); };
+    const struct {
+        const char* name;
+        std::vector<int> before;
+        std::function<void(Panel&)> out;
+        Lines sent;
+    } rows[] = {
+        {"Q in keyer mode", {kK}, quit, {"PC010;", "MD2;", "RX;"}},
+        {"window closed in keyer mode", {kK}, close, {"PC010;", "MD2;"}},
+        {"F9 in keyer mode", {kK}, [](Panel& p) { p.press({kF9}); }, {"PC010;", "MD2;", "ML;", "ML;;"}},
+        {"window closed between a menu entry's Enters", {kN, '0', '2', '1', kEnter}, close, {"MN255;"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p;
+        p.showing(14200000, kModeUsb);
+        p.radio.silent = true;
+        for (const int key : r.before) {
+            p.press({key});
+        }
+        p.clear();
+        r.out(p);
+        EXPECT_EQ(p.sent(), r.sent);
+    }
+}
+
+// A KX3 whose FM deviation the panel changed gets the operator's own value
+// back when the window is closed too, not only at Q.
+TEST(KeyDispatch, FmDeviationIsPutBackWhenTheWindowCloses) {
+    Panel kx3(ScriptedRadio::kx3(), kModelKx3);
+    kx3.radio.answers["MP;"] = "MP070;";
+    kx3.showing(29500000, kModeFmNarrow);
+    kx3.s.offsetCheckedBands = 3;
+    kx3.press({kX, kM});
+    kx3.clear();
+    handleMainWindowMessage(kx3.s, kWmClose, 0);
+    EXPECT_EQ(kx3.sent(), (Lines{"MN021;", "MP070;", "MN255;"}));
+}
+
 TEST(KeyDispatch, TheWindowsCloseRequestEndsTheLoopSilently) {
     Panel p;
     EXPECT_EQ(handleMainWindowMessage(p.s, kWmClose, 0), 0);
@@ -250,7 +307,7 @@ TEST(KeyDispatch, FInKeyerModeFirstRestoresModeAndPowerThenSpeaksTheFrequency) {
               (Lines{"> MD3;", "> PC000;", "say Keyer", "> KS;", "say delay", "say 2", "say 5", "say wpm"}));
     p.clear();
     p.press({kF});
-    EXPECT_EQ(p.session(), (Lines{"> MD2;", "> PC010;", "say keyer", "say off", "say 1", "say 4", "say point",
+    EXPECT_EQ(p.session(), (Lines{"> PC010;", "> MD2;", "say keyer", "say off", "say 1", "say 4", "say point",
                                   "say 2", "say mhz", "say usb.wav"}));
     EXPECT_EQ(p.s.inputMode, InputMode::Idle);
     EXPECT_EQ(p.s.powerLevel, 10);

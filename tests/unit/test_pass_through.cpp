@@ -200,6 +200,18 @@ TEST_F(PassThrough, SubReceiverModeIsNotTakenForTheMainMode) {
     EXPECT_TRUE(fake.drawn().empty());
 }
 
+// Another program's FM on a KX3 is shown and nothing more: the panel
+// writes neither the FM deviation menu nor the repeater offset for it.
+TEST_F(PassThrough, AnotherProgramsFmWritesNothingOfThePanels) {
+    s.radioModel = kModelKx3;
+    s.bandIndex = 10;
+    s.modeCode = kModeFmNarrow;
+    clientSends("MD4;");
+    pass();
+    EXPECT_EQ(toRadio(), (Lines{"MD4;"}));
+    EXPECT_TRUE(s.fmDeviationBefore.empty());
+}
+
 TEST_F(PassThrough, ModeSettingStoresTheBandBeingLeft) {
     s.lastFrequencyReply = "FA00014074000";
     s.frequencyHz = 14074000;

@@ -195,6 +195,35 @@ TEST(SettingSteps, AfGainStopsAtTheModelsTop) {
     }
 }
 
+// An AF gain or blanker level the start-up could not read is read before
+// its first step; while the radio does not answer, the step sends nothing.
+TEST(SettingSteps, AnUnreadGainOrLevelIsReadBeforeItsFirstStep) {
+    const struct {
+        const char* name;
+        InputMode mode;
+        bool silent;
+        Lines session;
+    } rows[] = {
+        {"AF gain read", InputMode::AfGain, false, {"> AG;", "say delay", "> AG035;"}},
+        {"blanker levels read", InputMode::NbLevel, false, {"> NL;", "say delay", "> NL0600;"}},
+        {"AF gain unanswered", InputMode::AfGain, true, {"> AG;", "say delay", "say delay", "say noread"}},
+        {"blanker unanswered", InputMode::NbLevel, true, {"> NL;", "say delay", "say delay", "say noread"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p;
+        p.s.afGainKnown = 0;
+        p.s.nbLevelKnown = 0;
+        p.s.afGain = 0;
+        p.s.nbLevel = 0;
+        p.s.nbIfLevelText.clear();
+        p.radio.silent = r.silent;
+        p.s.inputMode = r.mode;
+        p.press({kUp});
+        EXPECT_EQ(p.session(), r.session);
+    }
+}
+
 TEST(SettingSteps, PowerGainsLevelAndSpeedStayInsideTheirLimits) {
     using S = PanelState;
     const StepRow rows[] = {

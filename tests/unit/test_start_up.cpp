@@ -214,8 +214,10 @@ TEST_F(StartUp, PowerGoesOutAsThreeDigits) {
 
 TEST_F(StartUp, RadioAnsweringOnlyTheModelQueryStillStarts) {
     // No tuner menu, display, squelch, noise-blanker, gain or power answers:
-    // the tuner counts as fitted and automatic, the AF gain is set to 25, the
-    // RF gain and the configured power stand. Each read asks again every
+    // the tuner counts as fitted and automatic, the AF gain is left as the
+    // radio has it ("nc"; a value of ours could be nearly mute on a K3's
+    // 0-250 scale) and read again before its first step, the RF gain and the
+    // configured power stand. Each read asks again every
     // 200 ms for a second before it gives up.
     radio.answers = {{"OM;", "OM APXSDFfLVR--;"}, {"PC;", ""}};
     EXPECT_EQ(run(), 0);
@@ -226,7 +228,7 @@ TEST_F(StartUp, RadioAnsweringOnlyTheModelQueryStillStarts) {
     for (int i = 0; i < 5; ++i) {
         expected.insert(expected.end(), asked.begin(), asked.end());
     }
-    expected.insert(expected.end(), {"say nc", "> AG025;"});
+    expected.insert(expected.end(), {"say nc"});
     const auto at = std::search(session.begin(), session.end(), expected.begin(), expected.end());
     EXPECT_NE(at, session.end()) << ::testing::PrintToString(session);
     const Lines tail(session.end() - 3, session.end());
@@ -235,6 +237,8 @@ TEST_F(StartUp, RadioAnsweringOnlyTheModelQueryStillStarts) {
     const Lines w = fake.written(kRadio);
     EXPECT_EQ(std::count(w.begin(), w.end(), "MP;"), 6);
     EXPECT_EQ(std::count(w.begin(), w.end(), "DS;"), 5);
+    EXPECT_EQ(std::count_if(w.begin(), w.end(), [](const std::string& c) { return c.rfind("AG0", 0) == 0; }),
+              0);
 }
 
 // The radio switched off: nine model queries, "rnf", and the program ends

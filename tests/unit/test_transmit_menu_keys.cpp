@@ -79,15 +79,32 @@ TEST(TuneKey, WithATunerTIsTheRadiosTuneFromItsTapToItsOwnEnd) {
     }
 }
 
-// A tune short enough to end between two queries never shows transmitting.
-TEST(TuneKey, ATuneNeverSeenTransmittingIsOverAfterThreeAnswers) {
-    Panel p(ScriptedRadio::kx3(), kModelKx3);
-    p.s.atuInstalled = 1;
-    p.radio.answers["IF;"] = infoReply('0');
-    p.press({kT});
-    EXPECT_EQ(p.session(), concat({{"say tune.wav", "say on.wav", "> SWT44;"},
-                                   ifQueries(3),
-                                   {"say tune.wav", "say off.wav", "> FA00007100000;"}}));
+// A tune short enough to end between two queries never shows transmitting:
+// it counts as over after three quiet answers, but only those after the
+// switch's settle time (500 ms) count, so a tune that starts late is waited
+// for and "off" is never said while the radio transmits.
+TEST(TuneKey, ATuneIsOverOnlyAfterTheSettleTime) {
+    const struct {
+        const char* name;
+        std::vector<char> flags;  // IF's transmit flag, query by query
+        int queries;
+    } rows[] = {
+        {"never seen transmitting", {}, 7},
+        {"transmitting from 600 ms", {'0', '0', '0', '0', '0', '1', '1'}, 8},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p(ScriptedRadio::kx3(), kModelKx3);
+        p.s.atuInstalled = 1;
+        for (const char flag : r.flags) {
+            p.radio.queued["IF;"].push_back(infoReply(flag));
+        }
+        p.radio.answers["IF;"] = infoReply('0');
+        p.press({kT});
+        EXPECT_EQ(p.session(), concat({{"say tune.wav", "say on.wav", "> SWT44;"},
+                                       ifQueries(r.queries),
+                                       {"say tune.wav", "say off.wav", "> FA00007100000;"}}));
+    }
 }
 
 // A tune that does not end, or a radio that stops answering, is not waited
@@ -113,19 +130,41 @@ TEST(TuneKey, TheWaitHasALimitAfterWhichTheCarrierIsEnded) {
     }
 }
 
+// TQ queries after "RX" and its 200 ms: "1" answers are a pause apart.
+Lines tqQueries(const std::vector<char>& answers) {
+    Lines lines{"> RX;", "say delay", "say delay"};
+    for (const char a : answers) {
+        lines.insert(lines.end(), {"> TQ;", "say delay"});
+        if (a == '1') {
+            lines.push_back("say delay");
+        }
+    }
+    return lines;
+}
+
 // Without a tuner, T keys the radio's TUNE carrier, announced, and while it
-// is on only T and S are taken. T ends it with "RX"; the TUNE switch is
-// pressed again only if the radio still shows it transmitting.
+// is on only T, S and Q are taken. T ends it with "RX" and says "off" only
+// once the radio said it receives; the TUNE switch is never pressed again
+// (on a radio that is just stopping that would key a fresh carrier). A radio
+// that keeps transmitting is told "RX" once more and the tune stays on.
 TEST(TuneKey, WithoutATunerTKeysTheTuneCarrierUntilTAgain) {
+    const std::vector<char> stillOn(10, '1');
     const struct {
         const char* name;
-        std::vector<std::string> flags;  // IF answers after "RX"
+        std::vector<char> tq;  // TQ answers after "RX"
         Lines end;
+        int tuningAfter;
     } rows[] = {
-        {"RX ends it", {infoReply('0')}, ifQueries(1)},
-        {"still transmitting after RX",
-         {infoReply('1'), infoReply('0')},
-         concat({ifQueries(1), {"> SWH16;"}, ifQueries(1)})},
+        {"RX ends it",
+         {'0'},
+         concat({tqQueries({'0'}), {"say tune.wav", "say off.wav", "> FA00007100000;"}}),
+         0},
+        {"still transmitting just after RX",
+         {'1', '1', '0'},
+         concat({tqQueries({'1', '1', '0'}), {"say tune.wav", "say off.wav", "> FA00007100000;"}}),
+         0},
+        {"never stops", stillOn,
+         concat({tqQueries(stillOn), {"> RX;", "say tune.wav", "say invalid", "> FA00007100000;"}}), 1},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -138,14 +177,28 @@ TEST(TuneKey, WithoutATunerTKeysTheTuneCarrierUntilTAgain) {
         p.press({kF1});
         EXPECT_EQ(p.session(), (Lines{"say ton"}));
         p.clear();
-        for (const auto& flag : r.flags) {
-            p.radio.queued["IF;"].push_back(flag);
+        for (const char a : r.tq) {
+            p.radio.queued["TQ;"].push_back(std::string("TQ") + a + ";");
         }
         p.press({kT});
-        EXPECT_EQ(p.session(),
-                  concat({{"> RX;"}, r.end, {"say tune.wav", "say off.wav", "> FA00007100000;"}}));
-        EXPECT_EQ(p.s.tuning, 0);
+        EXPECT_EQ(p.session(), r.end);
+        EXPECT_EQ(p.s.tuning, r.tuningAfter);
+        const Lines sent = p.sent();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "SWH16;"), 0);
     }
+}
+
+// A radio whose firmware refuses "TQ" is asked with IF's transmit flag.
+TEST(TuneKey, ARadioWithoutTqIsAskedWithIf) {
+    Panel p(ScriptedRadio::kx3(), kModelKx3);
+    p.s.tuning = 1;
+    p.radio.answers["TQ;"] = "?;";
+    p.radio.answers["IF;"] = infoReply('0');
+    p.press({kT});
+    EXPECT_EQ(p.session(), concat({{"> RX;", "say delay", "say delay", "> TQ;", "say delay", "say delay"},
+                                   ifQueries(1),
+                                   {"say tune.wav", "say off.wav", "> FA00007100000;"}}));
+    EXPECT_EQ(p.s.transmitQueryRefused, 1);
 }
 
 // Closing the window never leaves the radio transmitting.
@@ -181,7 +234,7 @@ TEST(KeyerKey, KTwiceKeepsThePowerFromBeforeTheFirstPress) {
     EXPECT_EQ(p.s.inputMode, InputMode::Keyer);
     p.clear();
     p.press({kP});  // leaves keyer mode first, then selects the power
-    EXPECT_EQ(p.session(), (Lines{"> MD2;", "> PC010;", "say keyer", "say off", "say Power", "say 1", "say 0",
+    EXPECT_EQ(p.session(), (Lines{"> PC010;", "> MD2;", "say keyer", "say off", "say Power", "say 1", "say 0",
                                   "say watts"}));
 }
 
