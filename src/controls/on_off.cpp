@@ -111,31 +111,26 @@ void toggleNoiseReduction(PanelState& s) {
     }
     // Without icons in its display read, a press is made once and reported
     // as a toggle.
-    const bool unconfirmed = !model.readsDisplay;
     const std::string press(model.noiseReductionSwitch);
-    bool gaveUp = false;
-    if (!unconfirmed) {
-        sendCommand(s, model.extendedModeOn);
-        s.pollSuspended = 1;
-        const auto on = pressUntilIconMoves(s, press, radio::kIconNoiseReduction, s.nrOn);
-        if (on && *on != s.nrOn) {
-            playPrompt(s, "nr");
-            playPrompt(s, *on == 1 ? "on" : "off");
-            s.nrOn = *on;
-        } else {
-            gaveUp = true;
-        }
-    } else {
+    if (!model.readsDisplay) {
         sendCommand(s, press);
-    }
-    s.pollSuspended = 0;
-    if (unconfirmed || gaveUp) {
         s.nrOn = 1 - s.nrOn;
         playPrompt(s, "nr");
         playPrompt(s, "tog");
-        if (unconfirmed) {
-            return;
-        }
+        return;
+    }
+    sendCommand(s, model.extendedModeOn);
+    s.pollSuspended = 1;
+    const auto on = pressUntilIconMoves(s, press, radio::kIconNoiseReduction, s.nrOn);
+    s.pollSuspended = 0;
+    // Only what the display showed is said: without a display answer the
+    // state is not known.
+    playPrompt(s, "nr");
+    if (on) {
+        s.nrOn = *on;
+        playPrompt(s, *on == 1 ? "on" : "off");
+    } else {
+        playPrompt(s, "noread");
     }
     sendExtendedModeOff(s, model.extendedModeOff);
 }
@@ -148,12 +143,11 @@ void toggleApfNotch(PanelState& s) {
     }
     const bool unconfirmed = !model.readsDisplay;
     const std::string press(model.notchSwitch);
-    int on = 0;
+    std::optional<int> on;
     s.pollSuspended = 1;
     if (!unconfirmed) {
         sendCommand(s, model.extendedModeOn);
-        // Without a display answer the notch counts as off.
-        on = pressUntilIconMoves(s, press, radio::kIconNotch, s.notchOn).value_or(0);
+        on = pressUntilIconMoves(s, press, radio::kIconNotch, s.notchOn);
     } else {
         sendCommand(s, press);
     }
@@ -164,8 +158,13 @@ void toggleApfNotch(PanelState& s) {
         s.pollSuspended = 0;
         return;
     }
-    playPrompt(s, on == 1 ? "on" : "off");
-    s.notchOn = on;
+    // Without a display answer the state is not known, and not guessed.
+    if (on) {
+        playPrompt(s, *on == 1 ? "on" : "off");
+        s.notchOn = *on;
+    } else {
+        playPrompt(s, "noread");
+    }
     s.pollSuspended = 0;
     sendExtendedModeOff(s, model.extendedModeOff);
     showFunctions(s);

@@ -286,8 +286,8 @@ void setFilterWidth(PanelState& s) {
         s.filterWidth = std::clamp(s.filterWidth, 100, 400);
     } else {
         // AM and FM have no filter limits of their own; keeping the width to
-        // three digits keeps "BW" and its four digits well formed.
-        s.filterWidth = std::clamp(s.filterWidth, 10, 999);
+        // four digits keeps "BW" and its four digits well formed.
+        s.filterWidth = std::clamp(s.filterWidth, 10, 9999);
     }
     sendCommand(s, "BW" + zeroPadded(s.filterWidth, 4));
 }

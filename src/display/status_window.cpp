@@ -23,9 +23,11 @@ void showFrequencies(PanelState& s) {
         return;
     }
     if (s.connected == 0) {
-        // The announcement speaks the frequency known before this reply: at
-        // start-up the one sent to the radio, after a lost link the last shown.
+        // The announcement speaks the radio's own frequency, from this reply:
+        // not the one sent at start-up, nor the last shown before the link
+        // was lost (the radio may have been tuned meanwhile).
         s.connected = 1;
+        s.frequencyText = frequencyTextOf(s.replyText.mid(3, 11));
         speakFrequency(s);
         speakMode(s);
         playPrompt(s, "connected");

@@ -81,8 +81,8 @@ void filterWidthKey(PanelState& s) {
             break;
         }
         if (width) {
-            // The last three of the four digits.
-            s.filterWidth = numberOf(width->substr(1));
+            // All four digits, in tens of hertz: "BW2200;" is 22 kHz (AM, FM).
+            s.filterWidth = numberOf(*width);
             break;
         }
     }
@@ -128,6 +128,9 @@ bool audioPeakFilterKey(PanelState& s) {
         status = answerBytes(s.replyText, radio::kIconQuery, 5);  // "IC" and five status bytes
     }
     if (!status) {
+        // No reading: nothing is switched, and the operator hears why.
+        playPrompt(s, "apf");
+        playPrompt(s, "noread");
         return false;
     }
     const auto icons = static_cast<unsigned char>((*status)[2]);
@@ -212,16 +215,17 @@ void optionsKey(PanelState& s) {
 bool meterKey(PanelState& s) {
     if (s.tuning == 1 || s.transmitState > 0) {
         if (s.swrUnknown == 0 && s.swrText.empty()) {
-            // No reading taken yet in this run: ask now, which also tells a
-            // radio whose firmware has no "SW" (it answers "?").
+            // No reading taken yet in this transmission: ask now, which also
+            // tells a radio whose firmware has no "SW" (it answers "?").
             if (const auto swr = askRadio(s, radio::kSwrQuery, 3)) {
                 s.swrText = *swr;
             } else if (lastFrame(s.replyText.view(), "?")) {
                 s.swrUnknown = 1;
             }
         }
-        if (s.swrUnknown == 1) {
-            // Firmware without "SW": there is no reading to give.
+        if (s.swrUnknown == 1 || s.swrText.empty()) {
+            // Firmware without "SW", or no answer: there is no reading to
+            // give, and a ratio without digits would sound like 1:1.
             playPrompt(s, "SWR");
             playPrompt(s, "noread");
         } else {

@@ -110,6 +110,7 @@ bool waitForAtuTune(PanelState& s) {
 void atuTune(PanelState& s, const RadioModel& model) {
     sayTune(s, "on.wav");
     s.tuning = 1;
+    s.swrText.clear();
     sendCommand(s, model.atuTuneSwitch);
     const bool ended = waitForAtuTune(s);
     if (!ended) {
@@ -155,6 +156,7 @@ void transmitKey(PanelState& s) {
         s.transmitState = 10 + s.swrReport;
         s.swrReport = 0;
         s.swrSkip = 2;
+        s.swrText.clear();  // a reading of an earlier transmission is not this one's
         sendCommand(s, radio::kTransmit);
     } else {
         s.swrReport = s.transmitState - 10;
@@ -191,6 +193,7 @@ void tuneKey(PanelState& s) {
     // or an SWR check) until T again; the SWR is polled and spoken meanwhile.
     sayTune(s, "on.wav");
     s.tuning = 1;
+    s.swrText.clear();  // a reading of an earlier transmission is not this one's
     sendCommand(s, model.tuneCarrierSwitch);
 }
 

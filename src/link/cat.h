@@ -62,7 +62,7 @@ int askRadioTogether(PanelState& s, RadioQuery (&queries)[N], int withinMs = 0) 
 }
 
 // After the panel's own display read: the meta-mode command that ends its
-// extended reporting ("K30", the KX2's "K20"), or, when another program on
+// extended reporting ("K30"), or, when another program on
 // the pass-through set that meta-mode itself, the command that puts its
 // level back, so its answers keep the form it asked for.
 void sendExtendedModeOff(PanelState& s, std::string_view off);

@@ -31,9 +31,11 @@ constexpr RadioModel kK3{
 
 // The KX2: no FM, no 160 m and 6 m, no CAT spot switch and no offset
 // switch (its SWH18 is SPLIT); its display read shows no icons the panel uses.
+// Its extended reporting is "K31" as on the K3 and KX3 ("K21" only changes
+// how data modes are reported).
 constexpr RadioModel kKx2{
-    .extendedModeOn = "K21",
-    .extendedModeOff = "K20",
+    .extendedModeOn = "K31",
+    .extendedModeOff = "K30",
     .noiseReductionSwitch = "SWH19",
     .notchSwitch = "SWH27",
     .tuneCarrierSwitch = "SWH16",

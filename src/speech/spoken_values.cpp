@@ -96,10 +96,12 @@ void speakFilterWidth(PanelState& s) {
         playPrompt(s, "khz");
         return;
     }
-    const Text digits = zeroPadded(width, 3);
-    sayCharacter(s, digits.at(1));
+    // Whole kilohertz (two digits from 10 kHz, an AM or FM width), then tenths.
+    for (const char c : std::to_string(width / 100)) {
+        sayCharacter(s, c);
+    }
     playPrompt(s, "point");
-    sayCharacter(s, digits.at(2));
+    sayCharacter(s, static_cast<char>('0' + (width / 10) % 10));
     playPrompt(s, "khz");
 }
 

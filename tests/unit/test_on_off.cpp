@@ -137,15 +137,19 @@ TEST_F(OnOff, NoiseReductionConfirmedByTheDisplay) {
 // A press is confirmed over three of the radio's switch settle times: a
 // display that never moves gets a press each settle time, a silent radio
 // only the first press.
+// A press the display never confirms is given up after three settle times;
+// only what the display showed is said: the state it still shows, or "no
+// reading" when it never answered (the state is then left as it was).
 TEST_F(OnOff, NoiseReductionGivesUpAfterThreeSettleTimes) {
     struct Row {
         const char* name;
         bool silent;
         int presses;
         int reads;
+        const char* said;
     } rows[] = {
-        {"display never changes", false, 3, 15},
-        {"no display answer", true, 1, 8},
+        {"display never changes", false, 3, 15, "off"},
+        {"no display answer", true, 1, 8, "noread"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -160,8 +164,8 @@ TEST_F(OnOff, NoiseReductionGivesUpAfterThreeSettleTimes) {
         EXPECT_EQ(sent.front(), "K31;");
         EXPECT_EQ(sent.back(), "K30;");
         const Lines said = fake.said();
-        EXPECT_EQ(Lines(said.end() - 2, said.end()), (Lines{"nr", "tog"}));
-        EXPECT_EQ(s.nrOn, 1);
+        EXPECT_EQ(Lines(said.end() - 2, said.end()), (Lines{"nr", r.said}));
+        EXPECT_EQ(s.nrOn, 0);
         fake.port(1).writes.clear();
     }
 }
@@ -224,16 +228,18 @@ TEST_F(OnOff, NotchConfirmedByTheDisplay) {
     EXPECT_EQ(s.notchOn, 0);
 }
 
-TEST_F(OnOff, NotchWithoutDisplayAnswersIsPressedOnceAndSaidOff) {
+// Without a display answer the notch is pressed once and not guessed at.
+TEST_F(OnOff, NotchWithoutDisplayAnswersIsPressedOnceAndNotGuessed) {
     radio.silent = true;
+    s.notchOn = 1;
     toggleApfNotch(s);
     const Lines w = fake.written(1);
     EXPECT_EQ(std::count(w.begin(), w.end(), "DS;"), 8);
     EXPECT_EQ(std::count(w.begin(), w.end(), "SWT32;"), 1);
     EXPECT_EQ(w.back(), "K30;");
     const Lines said = fake.said();
-    EXPECT_EQ(Lines(said.end() - 2, said.end()), (Lines{"notch", "off"}));
-    EXPECT_EQ(s.notchOn, 0);
+    EXPECT_EQ(Lines(said.end() - 2, said.end()), (Lines{"notch", "noread"}));
+    EXPECT_EQ(s.notchOn, 1);
 }
 
 // On a radio that was not recognised the switch numbers are unknown: nothing

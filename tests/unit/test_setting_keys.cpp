@@ -353,22 +353,22 @@ TEST(SettingSteps, PowerGainsLevelAndSpeedStayInsideTheirLimits) {
          kDown,
          {"> BW0010;"},
          10},
-        {"FM width kept to three digits",
+        {"FM width kept to four digits",
          InputMode::FilterWidth,
          &S::filterWidth,
-         995,
+         9995,
          kModeFm,
          kUp,
-         {"> BW0999;"},
-         999},
+         {"> BW9999;"},
+         9999},
         {"FM narrow width from the start value",
          InputMode::FilterWidth,
          &S::filterWidth,
          2400,
          kModeFmNarrow,
          kDown,
-         {"> BW0999;"},
-         999},
+         {"> BW2390;"},
+         2390},
         {"menu digits have no step", InputMode::MenuNumber, &S::powerLevel, 10, kModeUsb, kUp, {}, 10},
     };
     for (const auto& r : rows) {
@@ -462,6 +462,14 @@ TEST(FilterWidthKey, WReadsTheWidthOrAssumesTheUsualOne) {
     EXPECT_EQ(silent.sent(), Lines(11, "BW;"));
     EXPECT_EQ(silent.s.filterWidth, 100);
     EXPECT_EQ(silent.said().back(), "khz");
+
+    // An FM width of 22 kHz keeps its first digit.
+    Panel fm;
+    fm.radio.answers["BW;"] = "BW2200;";
+    fm.showing(29600000, kModeFm);
+    fm.press({kW});
+    EXPECT_EQ(fm.said(), (Lines{"delay", "bw", "2", "2", "point", "0", "khz"}));
+    EXPECT_EQ(fm.s.filterWidth, 2200);
 }
 
 TEST(AdjustmentKeys, PRAAndLSelectTheirSettingWithoutSending) {
@@ -513,7 +521,7 @@ TEST(AudioPeakFilterKey, F6SwitchesTheFilterInCwAndGoesOnToResend) {
     EXPECT_EQ(on.s.apfOn, 0);
 }
 
-TEST(AudioPeakFilterKey, F6DoesNothingOutsideCwOnAKx2OrWithoutAnAnswer) {
+TEST(AudioPeakFilterKey, F6DoesNothingOutsideCwOrOnAKx2AndSaysNoReadingWithoutAnAnswer) {
     Panel usb;
     usb.showing(14200000, kModeUsb);
     usb.press({kF6});
@@ -529,7 +537,9 @@ TEST(AudioPeakFilterKey, F6DoesNothingOutsideCwOnAKx2OrWithoutAnAnswer) {
     silent.showing(7030000, kModeCw);
     silent.press({kF6});
     EXPECT_EQ(silent.sent(), (Lines{"IC;"}));
-    EXPECT_EQ(silent.said(), Lines(10, "delay"));
+    Lines said(10, "delay");
+    said.insert(said.end(), {"apf", "noread"});
+    EXPECT_EQ(silent.said(), said);
 }
 
 TEST(MonitorKey, F9RestoresTheLastLevelWhenTheRadioShowsZero) {

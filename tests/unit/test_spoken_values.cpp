@@ -132,6 +132,8 @@ TEST_F(SpokenValues, FilterWidthInKilohertzToOneDecimal) {
         {"90 Hz", 9, {"bw", "0", "point", "0", "9", "khz"}},
         {"no width", 0, {"bw", "0", "point", "0", "0", "khz"}},
         {"4.00 kHz", 400, {"bw", "4", "point", "0", "khz"}},
+        {"22 kHz, an FM width", 2200, {"bw", "2", "2", "point", "0", "khz"}},
+        {"13.5 kHz", 1350, {"bw", "1", "3", "point", "5", "khz"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

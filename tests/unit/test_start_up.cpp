@@ -142,8 +142,8 @@ TEST_F(StartUp, EachModelGetsItsOwnReadOut) {
         {"KX2",
          ScriptedRadio::kx2(),
          {"cing", "delay", "kx2", "3", "point", "3"},
-         {"AI0;", "FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K21;", "MN023;", "MP;",
-          "MN255;", "K20;", "SQ;", "NL;", "AG;", "RG;", "PC;", "PA0;"}},
+         {"AI0;", "FA00007100000;", "OM;", "MD1;", "RA00;", "NB0;", "PC005;", "FR0;", "K31;", "MN023;", "MP;",
+          "MN255;", "K30;", "SQ;", "NL;", "AG;", "RG;", "PC;", "PA0;"}},
         {"KX3", ScriptedRadio::kx3(), {"cing", "delay", "kx3", "3", "point", "3"}, withDisplayRead},
         // Auto-info left on: the radio's unasked frame before the answer is passed over.
         {"KX3 with an info frame before its answer",
@@ -470,8 +470,9 @@ TEST_F(StartUp, CloseRequestStoresTheBandAndWritesTheMemoryFile) {
     const Lines session = fake.session(kRadio);
     const auto poll = std::find(session.begin(), session.end(), "> FA;");
     ASSERT_NE(poll, session.end());
-    EXPECT_EQ(Lines(poll, session.end()), (Lines{"> FA;", "say 7", "say point", "say 1", "say mhz",
-                                                 "say lsb.wav", "say connected", "> BG;"}));
+    // "connected" speaks the frequency the radio answered.
+    EXPECT_EQ(Lines(poll, session.end()), (Lines{"> FA;", "say 7", "say point", "say 0", "say 7", "say 4",
+                                                 "say mhz", "say lsb.wav", "say connected", "> BG;"}));
     const Lines memory = fake.fileLines("savmem.dat");
     ASSERT_EQ(memory.size(), 23u);
     EXPECT_EQ(memory[0], "Vorlin v3.3   3.3b 4");

@@ -107,7 +107,7 @@ TEST_F(StatusPoll, UnusedReplyCostsOneMissedTickBeforeTheNextPoll) {
 }
 
 // After 20 polls without an answer the link counts as lost; the first
-// frequency reply afterwards announces it again with the last frequency shown.
+// frequency reply afterwards announces it again with the frequency it answered.
 TEST_F(StatusPoll, LostLinkAfterTwentyUnansweredPollsAndConnectedAgain) {
     radio.answers["FA;"] = "FA00014074000;";
     ticks(2);
@@ -136,7 +136,7 @@ TEST_F(StatusPoll, LostLinkAfterTwentyUnansweredPollsAndConnectedAgain) {
     }
     EXPECT_EQ(s.connected, 1);
     EXPECT_EQ(s.missedReplies, 0);
-    EXPECT_EQ(fake.said(), (Lines{"1", "4", "point", "0", "7", "4", "mhz", "lsb.wav", "connected"}));
+    EXPECT_EQ(fake.said(), (Lines{"1", "4", "point", "0", "7", "5", "mhz", "lsb.wav", "connected"}));
     EXPECT_EQ(s.frequencyText, "   14.075000");
 }
 

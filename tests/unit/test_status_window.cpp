@@ -127,12 +127,14 @@ TEST_F(StatusWindow, SplitAndOffsetMarks) {
     }
 }
 
-TEST_F(StatusWindow, FirstReplyAnnouncesTheFrequencyKnownBeforeIt) {
+// The radio may have been tuned while the link was down (or away from the
+// frequency sent at start): "connected" speaks what the radio answered.
+TEST_F(StatusWindow, FirstReplyAnnouncesTheRadiosOwnFrequency) {
     s.connected = 0;
     s.frequencyText = "  07.100000;";  // as start-up leaves it
     s.modeCode = kModeLsb;
     frequencyReply("FA00007074000;");
-    EXPECT_EQ(fake.said(), (Lines{"7", "point", "1", "mhz", "lsb.wav", "connected"}));
+    EXPECT_EQ(fake.said(), (Lines{"7", "point", "0", "7", "4", "mhz", "lsb.wav", "connected"}));
     EXPECT_EQ(s.connected, 1);
     EXPECT_EQ(s.frequencyText, "    7.074000");
 }

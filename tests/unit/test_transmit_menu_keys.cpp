@@ -29,6 +29,24 @@ TEST(TransmitKey, SpaceParksTheSwrSettingWhileTransmitting) {
     EXPECT_EQ(p.s.swrReport, 1);
 }
 
+// S while transmitting speaks only a reading of this transmission: with no
+// "SW" answer it says so, instead of a ratio without digits or the peak of
+// an earlier transmission.
+TEST(TransmitKey, SWithoutAReadingOfThisTransmissionSaysNoReading) {
+    Panel p;
+    p.s.swrText = "015";  // from an earlier transmission
+    p.radio.silent = true;
+    p.press({kSpace});
+    p.clear();
+    p.press({kS});
+    EXPECT_EQ(p.said(), (Lines{"delay", "delay", "SWR", "noread"}));
+    EXPECT_EQ(p.sent(), (Lines{"SW;"}));
+    p.clear();
+    p.radio.silent = false;
+    p.press({kS});
+    EXPECT_EQ(p.said(), (Lines{"delay", "SWR", "1", "point", "2", "21"}));
+}
+
 // An "IF" answer whose transmit flag (character 29) shows the radio
 // transmitting ("1") or receiving ("0"). Characters 27 and 28 are always "00".
 std::string infoReply(char transmitFlag) {
