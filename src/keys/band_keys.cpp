@@ -87,8 +87,24 @@ bool splitKey(PanelState& s) {
         s.splitState = 0;
     }
     if (s.splitState == 1) {
-        // "split" is spoken with the next VFO B reply.
+        // VFO B takes the present frequency first: with VFO B on another
+        // band the radio refuses split ("split N/A"). Then split is on only
+        // when the radio's IF shows it (character 33); "split" itself is
+        // spoken with the next VFO B reply.
+        sendCommand(s, "FB" + s.lastFrequencyReply.mid(3, 11));
         sendCommand(s, radio::kTransmitOnVfoB);
+        const auto info = askRadio(s, radio::kInfoQuery, 35, AnswerValue::Bytes);
+        if (!info || (*info)[30] != '1') {
+            // Not shown (or not known): the radio is told to leave split,
+            // so that what it does matches what the operator hears.
+            s.splitState = 0;
+            sendSplitOff(s);
+            playPrompt(s, "split");
+            playPrompt(s, info ? "invalid" : "noread");
+            return false;
+        }
+        // VFO B already has the frequency the key would resend.
+        s.skipNextCommand = 1;
     } else {
         sendSplitOff(s);
         // The frequency this key resends next would go to VFO A: drop it.

@@ -118,13 +118,23 @@ TEST(BandRecall, RecallEndsSplitAndRestoresModeRepeaterAndPreamp) {
     EXPECT_EQ(p.s.modeCode, kModeFmNarrow);
 }
 
+// The radio's IF answer, with its split flag (character 33) as given.
+std::string infoWithSplit(char split) {
+    std::string reply = "IF00014200000     +000000 0002000001 ;";
+    reply[32] = split;
+    return reply;
+}
+
+// V puts VFO B on the present frequency before "FT1" (with VFO B on another
+// band the radio refuses split), and split counts as on only when IF shows it.
 TEST(SplitKey, VTurnsSplitOnWithVfoBAtThePresentFrequencyThenOffWithoutResending) {
     Panel p;
     p.showing(14200000, kModeUsb);
     p.s.bandRecords[6] = "02A00014250000B000142000001";
     p.s.preampOn = 0;
+    p.radio.answers["IF;"] = infoWithSplit('1');
     p.press({kV});
-    EXPECT_EQ(p.session(), (Lines{"> FT1;", "> FB00014200000;"}));
+    EXPECT_EQ(p.session(), (Lines{"> FB00014200000;", "> FT1;", "> IF;", "say delay"}));
     EXPECT_EQ(p.s.splitState, 1);
     EXPECT_EQ(p.s.bandRecords[6], "02A00014250000B000142500000");
     p.clear();
@@ -135,6 +145,26 @@ TEST(SplitKey, VTurnsSplitOnWithVfoBAtThePresentFrequencyThenOffWithoutResending
     p.clear();
     p.press({kPlus});  // the one-shot skip is used up
     EXPECT_EQ(p.sent(), (Lines{"FA00015200000;"}));
+}
+
+TEST(SplitKey, SplitTheRadioDoesNotShowIsNotSpoken) {
+    const struct {
+        const char* name;
+        bool silent;
+        const char* said;
+    } rows[] = {{"IF shows no split", false, "say invalid"}, {"no IF answer", true, "say noread"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Panel p;
+        p.showing(14200000, kModeUsb);
+        p.radio.answers["IF;"] = infoWithSplit('0');
+        p.radio.silent = r.silent;
+        p.press({kV});
+        const Lines session = p.session();
+        ASSERT_GE(session.size(), 4u);
+        EXPECT_EQ(Lines(session.end() - 4, session.end()), (Lines{"> FR0;", "> FT0;", "say split", r.said}));
+        EXPECT_EQ(p.s.splitState, 0);
+    }
 }
 
 TEST(SplitKey, InFmNarrowVSwitchesTheRepeaterOffsetOn10MetresAndIsRefusedBelow) {
@@ -161,8 +191,9 @@ TEST(SplitKey, OutsideTheBandsVLeavesTheRecordsAndStillSwitchesSplit) {
     p.showing(2500000, kModeUsb);
     p.s.bandIndex = kNoBand;
     const auto records = p.s.bandRecords;
+    p.radio.answers["IF;"] = infoWithSplit('1');
     p.press({kV});
-    EXPECT_EQ(p.session(), (Lines{"> FT1;", "> FB00002500000;"}));
+    EXPECT_EQ(p.session(), (Lines{"> FB00002500000;", "> FT1;", "> IF;", "say delay"}));
     EXPECT_EQ(p.s.bandRecords, records);
 }
 
@@ -176,10 +207,10 @@ TEST(BandRecords, KeysWithoutABandLeaveEveryRecordAlone) {
         Lines session;
     } rows[] = {
         {"preamp", {kF1}, {"say preamp", "say on", "> PA1;", "> FA00002500000;"}},
-        {"split on", {kV}, {"> FT1;", "> FB00002500000;"}},
+        {"split on", {kV}, {"> FB00002500000;", "> FT1;", "> IF;", "say delay"}},
         {"VFO A while split",
          {kV, kX, kF},
-         {"> FT1;", "> FB00002500000;", "say extcm", "say on", "say invalid"}},
+         {"> FB00002500000;", "> FT1;", "> IF;", "say delay", "say extcm", "say on", "say invalid"}},
         {"channel store", {kC, '3'}, {"say sch", "> FA00002500000;", "say 3", "say ok"}},
     };
     for (int band : {0, kNoBand}) {
@@ -188,6 +219,7 @@ TEST(BandRecords, KeysWithoutABandLeaveEveryRecordAlone) {
             Panel p;
             p.showing(2500000, kModeUsb);
             p.s.bandIndex = band;
+            p.radio.answers["IF;"] = infoWithSplit('1');
             const auto records = p.s.bandRecords;
             for (int key : r.keys) {
                 p.press({key});
