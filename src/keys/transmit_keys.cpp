@@ -10,6 +10,7 @@
 #include "link/radio_models.h"
 #include "link/radio_timing.h"
 #include "speech/speech.h"
+#include "speech/spoken_values.h"
 
 namespace vorlin {
 
@@ -191,6 +192,12 @@ void tuneKey(PanelState& s) {
     }
     // Without a tuner, T keys the radio's TUNE carrier (for an outside tuner
     // or an SWR check) until T again; the SWR is polled and spoken meanwhile.
+    // With an amplifier in line the carrier goes out at the present power,
+    // up to 110 W: the operator hears that power before it.
+    if (s.amplifierFitted == 1) {
+        s.commandText = radio::powerCommand(s.powerLevel);
+        speakPower(s);
+    }
     sayTune(s, "on.wav");
     s.tuning = 1;
     s.swrText.clear();  // a reading of an earlier transmission is not this one's
