@@ -107,8 +107,25 @@ bool waitForAtuTune(PanelState& s) {
     return false;
 }
 
+// The tuner's mode from menu 23 as the radio has it now ("001" bypassed,
+// "002" automatic): the operator may have changed it at the radio.
+std::optional<std::string> readTunerMode(PanelState& s) {
+    sendCommand(s, radio::kTunerMenu);
+    const auto mode = askRadio(s, radio::kMenuValueQuery, 3);  // "MP002;"
+    sendCommand(s, radio::kLeaveMenu);
+    return mode;
+}
+
 // T with a tuner: the radio's own tune, announced from its start to its end.
+// A bypassed tuner does not tune (the radio tunes only in AUTO): that is
+// said, and nothing is tapped.
 void atuTune(PanelState& s, const RadioModel& model) {
+    if (const auto mode = readTunerMode(s); mode && *mode != "002") {
+        s.atuAuto = 0;
+        playPrompt(s, "tuner");
+        playPrompt(s, "off");
+        return;
+    }
     sayTune(s, "on.wav");
     s.tuning = 1;
     s.swrText.clear();

@@ -63,6 +63,12 @@ Lines ifQueries(int n) {
     return lines;
 }
 
+// The tuner's mode read from menu 23 before a tune, answered or not.
+Lines tunerModeRead(bool answered = true) {
+    return answered ? Lines{"> MN023;", "> MP;", "say delay", "> MN255;"}
+                    : Lines{"> MN023;", "> MP;", "say delay", "say delay", "> MN255;"};
+}
+
 Lines concat(std::initializer_list<Lines> parts) {
     Lines all;
     for (const auto& part : parts) {
@@ -90,11 +96,24 @@ TEST(TuneKey, WithATunerTIsTheRadiosTuneFromItsTapToItsOwnEnd) {
         p.radio.queued["IF;"] = {infoReply('1'), infoReply('1')};
         p.radio.answers["IF;"] = infoReply('0');
         p.press({kT});
-        EXPECT_EQ(p.session(), concat({{"say tune.wav", "say on.wav", r.tap},
+        EXPECT_EQ(p.session(), concat({tunerModeRead(),
+                                       {"say tune.wav", "say on.wav", r.tap},
                                        ifQueries(3),
                                        {"say tune.wav", "say off.wav", "> FA00007100000;"}}));
         EXPECT_EQ(p.s.tuning, 0);
     }
+}
+
+// A tuner bypassed at the radio does not tune: T says so and taps nothing.
+TEST(TuneKey, ABypassedTunerIsNotTapped) {
+    Panel p;
+    p.s.atuInstalled = 1;
+    p.s.atuAuto = 1;  // as read at start; bypassed at the radio since
+    p.radio.answers["MP;"] = "MP001;";
+    p.press({kT});
+    EXPECT_EQ(p.session(), concat({tunerModeRead(), {"say tuner", "say off", "> FA00007100000;"}}));
+    EXPECT_EQ(p.s.tuning, 0);
+    EXPECT_EQ(p.s.atuAuto, 0);
 }
 
 // A tune short enough to end between two queries never shows transmitting:
@@ -119,7 +138,8 @@ TEST(TuneKey, ATuneIsOverOnlyAfterTheSettleTime) {
         }
         p.radio.answers["IF;"] = infoReply('0');
         p.press({kT});
-        EXPECT_EQ(p.session(), concat({{"say tune.wav", "say on.wav", "> SWT44;"},
+        EXPECT_EQ(p.session(), concat({tunerModeRead(),
+                                       {"say tune.wav", "say on.wav", "> SWT44;"},
                                        ifQueries(r.queries),
                                        {"say tune.wav", "say off.wav", "> FA00007100000;"}}));
     }
@@ -140,7 +160,8 @@ TEST(TuneKey, TheWaitHasALimitAfterWhichTheCarrierIsEnded) {
         p.radio.silent = r.silent;
         p.radio.answers["IF;"] = infoReply('1');
         p.press({kT});
-        EXPECT_EQ(p.session(), concat({{"say tune.wav", "say on.wav", "> SWT19;"},
+        EXPECT_EQ(p.session(), concat({tunerModeRead(!r.silent),
+                                       {"say tune.wav", "say on.wav", "> SWT19;"},
                                        ifQueries(r.queries),
                                        {"say tune.wav", "say invalid", "> RX;", "say tune.wav", "say off.wav",
                                         "> FA00007100000;"}}));
