@@ -11,10 +11,13 @@ start_sim --model "$model" --com 1
 start_vorlin
 wait_connected
 
+# The extended reporting is K31 on all three (K21 only changes how the KX2
+# reports data modes).
+on=K31 off=K30
 case $model in
-    K3) prompt=k3 on=K31 off=K30 ;;
-    KX2) prompt=kx2 on=K21 off=K20 ;;
-    KX3) prompt=kx3 on=K31 off=K30 ;;
+    K3) prompt=k3 ;;
+    KX2) prompt=kx2 ;;
+    KX3) prompt=kx3 ;;
 esac
 # No memory file yet: band 4, 7.1 MHz LSB, preamplifier off, power 5 W.
 expected=("FA00007100000;" "OM;" "MD1;" "RA00;" "NB0;" "PC005;" "FR0;" "$on;" "MN023;" "MP;" "MN255;")
