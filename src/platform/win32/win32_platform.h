@@ -145,6 +145,9 @@ private:
     // The device failed or went away: its handle is closed and the port
     // waits to be opened again.
     void losePort(int port);
+    // The bytes waiting in the port's input queue, or -1 when the device
+    // failed (the port is then lost).
+    long queuedBytes(int port, HANDLE h);
     // Closes the slot's device handle (a watch on it told first).
     void closeDeviceLocked(ComPort& slot);
     void applyFont();

@@ -245,20 +245,24 @@ void Win32Platform::comSetLine(int port, int dataBits, int parity, int stopBitCo
     }
 }
 
-int Win32Platform::comBytesWaiting(int port) {
-    HANDLE h = livePort(port);
-    if (h == nullptr) {
-        return 0;
-    }
+long Win32Platform::queuedBytes(int port, HANDLE h) {
     DWORD errors = 0;
     COMSTAT status{};
     if (!ClearCommError(h, &errors, &status)) {
         if (portFailed(GetLastError())) {
             losePort(port);
         }
+        return -1;
+    }
+    return static_cast<long>(std::min<DWORD>(status.cbInQue, 0x7FFFFFFF));
+}
+
+int Win32Platform::comBytesWaiting(int port) {
+    HANDLE h = livePort(port);
+    if (h == nullptr) {
         return 0;
     }
-    return static_cast<int>(std::min<DWORD>(status.cbInQue, 0x7FFFFFFF));
+    return static_cast<int>(std::max(queuedBytes(port, h), 0L));
 }
 
 int Win32Platform::comRead(int port, std::string& buffer, int maximum) {
@@ -275,18 +279,11 @@ int Win32Platform::comRead(int port, std::string& buffer, int maximum) {
     if (slot.readsAtOnce) {
         // Only what has arrived is asked for: on Wine an overlapped read
         // that finds nothing never ends, whatever the time-outs say.
-        DWORD errors = 0;
-        COMSTAT status{};
-        if (!ClearCommError(h, &errors, &status)) {
-            if (portFailed(GetLastError())) {
-                losePort(port);
-            }
+        const long queued = queuedBytes(port, h);
+        if (queued <= 0) {
             return 0;
         }
-        wanted = std::min(wanted, status.cbInQue);
-        if (wanted == 0) {
-            return 0;
-        }
+        wanted = std::min(wanted, static_cast<DWORD>(queued));
     }
     std::vector<char> bytes(wanted);
     OVERLAPPED io{};
