@@ -11,6 +11,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 bash scripts/setup.sh
 
+# The programs the tests start; whatever of them still runs at the end was
+# left behind by a test (see the last step).
+started_by_tests='Xvfb|pulseaudio|speech-dispatcher|sd_espeak-ng|sd_generic|brltty|radiosim|rigctld|rigctl |poll_floor|/vorlin( |$)|/kestrava( |$)|vorlin\.exe|kestrava\.exe'
+running_before=$(pgrep -f -- "$started_by_tests" | sort || true)
+
 echo "== format"
 bash scripts/format.sh --check
 
@@ -44,5 +49,17 @@ done
 if [ -x scripts/windows-test.sh ] && [ "${VORLIN_WINDOWS:-1}" = "1" ]; then
   echo "== Windows build and Wine test"
   bash scripts/windows-test.sh
+fi
+echo "== nothing the tests started is still running"
+# Each test ends what it starts, also when it fails or times out; a process
+# left behind would hold a port, a sound server or a folder that is gone.
+sleep 2
+left=$(comm -13 <(echo "$running_before") <(pgrep -f -- "$started_by_tests" | sort || true) | grep . || true)
+if [ -n "$left" ]; then
+  echo "test.sh: processes the tests started are still running:" >&2
+  for pid in $left; do
+    ps -o pid=,args= -p "$pid" >&2 || true
+  done
+  exit 1
 fi
 echo "== all tests passed"

@@ -72,10 +72,20 @@ public:
             }
         }
     }
+    // Ends the service and its output modules, also when a test left them
+    // stopped or the service does not take TERM within two seconds: nothing
+    // of it may outlive the test.
     ~PrivateSpeechd() {
         if (pid_ > 0) {
-            ::kill(pid_, SIGCONT);
+            resume();
             ::kill(pid_, SIGTERM);
+            for (int n = 0; n < 40 && alive(); ++n) {
+                std::this_thread::sleep_for(milliseconds(50));
+            }
+            if (alive()) {
+                signalModules(SIGKILL);
+                ::kill(pid_, SIGKILL);
+            }
         }
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
@@ -98,6 +108,14 @@ private:
     std::string address_;
     bool started_ = false;
     pid_t pid_ = 0;
+
+    // Running, and not only a process that has ended and waits to be reaped.
+    bool alive() const {
+        std::string stat;
+        std::getline(std::ifstream("/proc/" + std::to_string(pid_) + "/stat"), stat);
+        const auto end = stat.rfind(')');
+        return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+    }
 
     void signalModules(int signal) const {
         if (pid_ > 0) {
