@@ -70,6 +70,20 @@ void takePollReply(PanelState& s) {
     s.platform.comRead(s.radioPort, bytes, 255);
     s.replyText = bytes;
     writeDebugRecord(s, "RX=", s.replyText.view());
+    // Polls held back by a band change (the radio's, or another program's)
+    // are answered together once it ends: when the poll before asked for the
+    // frequency, its newest answer is shown even though this poll asked for
+    // a meter, so that F never speaks the frequency from before the change.
+    const std::string vfo = s.splitState > 0 ? "FB" : "FA";
+    if (s.pollQuery != vfo && s.previousPollQuery == vfo) {
+        if (const auto frequency = pollAnswer(bytes, vfo)) {
+            const int awaited = s.replyAwaited;
+            s.replyText = *frequency;
+            showFrequencies(s);
+            s.replyAwaited = awaited;
+            s.replyText = bytes;
+        }
+    }
     // The answer to this poll, or a late one to the poll before: a radio
     // slower than a tick answers each poll after the next went out.
     std::string query = s.pollQuery;

@@ -207,6 +207,20 @@ TEST_F(StatusPoll, ALateAnswerToThePollBeforeIsTaken) {
     EXPECT_EQ(s.connected, 1);
 }
 
+// Polls the radio held back through a band change come back answered
+// together: the new frequency among them is shown at once, although the
+// poll just read asked for the meter.
+TEST_F(StatusPoll, PollsAnsweredTogetherAfterABandChangeShowTheNewFrequency) {
+    radio.silent = true;
+    ticks(1);  // FA asked
+    ticks(2);  // a missed tick, then BG asked
+    ASSERT_EQ(fake.written(1), (Lines{"FA;", "BG;"}));
+    fake.radioSends(1, "FA00014076000;BG05;");
+    pollTick(s);
+    EXPECT_EQ(s.frequencyHz, 14076000);
+    EXPECT_EQ(s.sMeterValue, 5);
+}
+
 TEST_F(StatusPoll, TuneAnnouncesEverySwrReading) {
     s.connected = 1;
     s.tuning = 1;
