@@ -3,10 +3,10 @@
 # run, beside hamlib's rigctld doing the same polling. Not a test: it prints
 # figures and judges nothing (CI runs it with --quick only to keep it working).
 #
-#   bash scripts/bench.sh [--quick] [--seconds N] [--presses N] [--build DIR]
+#   bash scripts/bench.sh [--quick] [--seconds N] [--presses N] [--sessions N] [--build DIR]
 #
 # It starts its own Xvfb, a PulseAudio server with a null sink (when
-# pulseaudio is installed) and two simulated KX3s, and prints a table:
+# pulseaudio is installed) and simulated KX3s, and prints a table:
 #   - processor time (% of one core) and memory over N seconds (default 60)
 #     of: vorlin without a sound server; vorlin with PulseAudio and the
 #     pulseaudio process; rigctld -m 2045 with cache off and a client asking
@@ -21,7 +21,14 @@
 #     a frequency step before anything is said; F1 speaks before it sends);
 #   - the first prompt after a silence (to its first sample at the device)
 #     and the gap between two prompts of one phrase;
-#   - start to "connected".
+#   - start to "connected";
+#   - a CAT session through the panel's --cat-link against one straight on a
+#     simulated radio of its own, side by side (each through-the-panel
+#     session followed by a straight one, or the other way round): the
+#     median of N sessions of hamlib's `rigctl -m 2045 ... f` each way, with
+#     the panel quiet and while it reads out without a pause (F and O in
+#     turn, the recordings on the PulseAudio), and the ratio; and the idle
+#     cost of that panel with the port made and nobody on it.
 # Needs the build (vorlin, radiosim, the voice in DIR/wave): see README.
 set -euo pipefail
 
@@ -30,14 +37,16 @@ build=$root/build
 seconds=60
 presses=50
 prompts=10
+sessions=20
 quick=0
 while [ $# -gt 0 ]; do
     case $1 in
-        --quick) quick=1; seconds=5; presses=10; prompts=3 ;;
+        --quick) quick=1; seconds=5; presses=10; prompts=3; sessions=5 ;;
         --seconds) seconds=$2; shift ;;
         --presses) presses=$2; shift ;;
+        --sessions) sessions=$2; shift ;;
         --build) build=$2; shift ;;
-        *) echo "usage: bench.sh [--quick] [--seconds N] [--presses N] [--build DIR]" >&2; exit 2 ;;
+        *) echo "usage: bench.sh [--quick] [--seconds N] [--presses N] [--sessions N] [--build DIR]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -50,7 +59,7 @@ FLOOR=$build/tools/radiosim/poll_floor
 for f in "$VORLIN" "$RADIOSIM" "$FLOOR" "$build/wave/preamp.wav"; do
     [ -e "$f" ] || { echo "bench: missing $f (build first: see README)" >&2; exit 1; }
 done
-for tool in Xvfb xdotool python3 rigctld strace; do
+for tool in Xvfb xdotool python3 rigctl rigctld strace; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is not installed (scripts/setup.sh)" >&2; exit 1; }
 done
 
@@ -96,7 +105,7 @@ if command -v pulseaudio >/dev/null; then
     fi
 fi
 
-# ---- two simulated radios; a panel on each working folder
+# ---- the simulated radios; a panel on each working folder
 make_folder() {  # DIR
     mkdir -p "$1"
     ln -s "$build/wave" "$1/wave"
@@ -109,32 +118,44 @@ start_sim() {  # DIR
     local n=0
     until [ -L "$1/dosdevices/com1" ] || [ $n -ge 100 ]; do sleep 0.05; n=$((n + 1)); done
 }
-start_vorlin() {  # DIR ENV...
-    local dir=$1
+start_vorlin() {  # DIR ENV... [-- OPTION...]
+    local dir=$1 env=() options=()
     shift
-    (cd "$dir" && exec env "$@" VORLIN_PROMPT_TIMES="$dir/prompt-times.tsv" "$VORLIN" --speech-log "$dir/speech.log") \
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        env+=("$1")
+        shift
+    done
+    [ $# -eq 0 ] || { shift; options=("$@"); }
+    (cd "$dir" && exec env "${env[@]}" VORLIN_PROMPT_TIMES="$dir/prompt-times.tsv" "$VORLIN" --speech-log "$dir/speech.log" "${options[@]}") \
         >"$dir/vorlin.out" 2>&1 &
     started $!
     LAST_PID=$!
     wait_file "$dir/speech.log" $'\tconnected$' 30
 }
 
-A=$WORK/silent B=$WORK/pulse-panel R=$WORK/rigctld F=$WORK/floor
+A=$WORK/silent B=$WORK/pulse-panel C=$WORK/cat-panel D=$WORK/direct R=$WORK/rigctld F=$WORK/floor
 make_folder "$A"
 make_folder "$B"
-mkdir -p "$R" "$F"
+make_folder "$C"
+mkdir -p "$R" "$F" "$D"
 start_sim "$A"
 start_sim "$R"
 start_sim "$F"
 
 # python helpers: processor time, the rigctld client, key presses
 cat >"$WORK/bench.py" <<'EOF'
-import ctypes, os, re, socket, statistics, sys, time
+import ctypes, os, random, re, socket, statistics, subprocess, sys, threading, time
 
 def cpu(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    # The process's own CPU clock (all its threads, also those gone), in
+    # nanoseconds as poll_floor's getrusage: /proc/PID/stat counts 10 ms
+    # ticks, a tenth of the panel's idle minute.
+    try:
+        return time.clock_gettime(((~pid) << 3) | 2)
+    except OSError:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 def rss_mb(pid):
     with open(f"/proc/{pid}/status") as f:
@@ -211,6 +232,87 @@ def keys(log, presses, spacing):
         return sorted(v)[min(len(v) - 1, int(round(0.99 * (len(v) - 1))))]
     print(f"{statistics.median(total):.2f} {p99(total):.2f} {statistics.median(beyond):.2f} {p99(beyond):.2f}")
 
+class Talker:
+    """Keeps a panel reading out: F and O in turn, the next key pressed as the
+    read-out before it reaches its end ("mhz" of F, "is" of O's "tuner is"),
+    so one key at most waits and the panel goes from phrase to phrase."""
+
+    def __init__(self, speech_log):
+        self.log = speech_log
+        self.start_lines = 0  # ends() counts the read-outs from this line on
+        self.start_lines = self.ends()[1]
+        self.pressed = 0
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def ends(self):
+        with open(self.log) as f:
+            lines = f.read().splitlines()
+        names = [ln.split("\t")[1] for ln in lines if "\t" in ln]
+        return sum(1 for n in names[self.start_lines:] if n in ("mhz", "is")), len(names)
+
+    def run(self):
+        x = ctypes.CDLL("libX11.so.6")
+        xt = ctypes.CDLL("libXtst.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        xt.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        d = x.XOpenDisplay(None)
+        codes = [x.XKeysymToKeycode(d, x.XStringToKeysym(k)) for k in (b"f", b"o")]
+        while not self.stop.is_set():
+            code = codes[self.pressed % 2]
+            xt.XTestFakeKeyEvent(d, code, 1, 0)
+            x.XSync(d, 0)
+            time.sleep(0.03)
+            xt.XTestFakeKeyEvent(d, code, 0, 0)
+            x.XSync(d, 0)
+            self.pressed += 1
+            deadline = time.monotonic() + 15
+            while self.ends()[0] < self.pressed and time.monotonic() < deadline and not self.stop.is_set():
+                time.sleep(0.02)
+
+    def end(self):
+        self.stop.set()
+        self.thread.join()
+        return self.ends()[0]
+
+
+def sessions(link, direct, n, speech_log):
+    # N rigctl sessions ("f") each way, alternating which goes first, each
+    # after a pause drawn from a fixed seed so that the sessions begin at
+    # different points of a read-out. Prints the median times in seconds,
+    # the failures each way and the read-outs finished meanwhile.
+    rng = random.Random(31)
+    talker = Talker(speech_log) if speech_log else None
+    if talker:
+        time.sleep(1.0)
+    times = {"panel": [], "direct": []}
+    failed = {"panel": 0, "direct": 0}
+    for i in range(n):
+        order = [("panel", link), ("direct", direct)]
+        if i % 2:
+            order.reverse()
+        for which, path in order:
+            time.sleep(rng.uniform(0.1, 0.8))
+            t0 = time.monotonic()
+            try:
+                r = subprocess.run(["rigctl", "-m", "2045", "-r", path, "-s", "38400", "f"],
+                                   capture_output=True, text=True, timeout=30)
+                ok = r.returncode == 0 and r.stdout.strip().isdigit()
+            except subprocess.TimeoutExpired:
+                ok = False
+            times[which].append(time.monotonic() - t0)
+            failed[which] += 0 if ok else 1
+    readouts = talker.end() if talker else 0
+    print(f"{statistics.median(times['panel']):.3f} {statistics.median(times['direct']):.3f} "
+          f"{failed['panel']} {failed['direct']} {readouts}")
+
+
 if __name__ == "__main__":
     what = sys.argv[1]
     if what == "measure":
@@ -219,6 +321,8 @@ if __name__ == "__main__":
         client(int(sys.argv[2]), float(sys.argv[3]))
     elif what == "keys":
         keys(sys.argv[2], int(sys.argv[3]), float(sys.argv[4]))
+    elif what == "sessions":
+        sessions(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5] if len(sys.argv) > 5 else None)
 EOF
 py() { python3 "$WORK/bench.py" "$@"; }
 
@@ -261,7 +365,12 @@ connected_a=$(awk -F'\t' '$2 == "connected" { print $1; exit }' "$A/speech.log")
 # ---- phase 2: vorlin with PulseAudio
 start_sim "$B"
 if [ -n "$PULSE_PID" ]; then
-    start_vorlin "$B" SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$WORK/pulse/native"
+    audio=(SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$WORK/pulse/native")
+else
+    audio=(SDL_AUDIODRIVER=bench-none)
+fi
+if [ -n "$PULSE_PID" ]; then
+    start_vorlin "$B" "${audio[@]}"
     VORLIN_B=$LAST_PID
     sleep 3  # the start-up speech ends and the device is closed
     py measure "$seconds" "$VORLIN_B" "$PULSE_PID" >"$WORK/idle2.txt"
@@ -276,7 +385,29 @@ if [ -n "$PULSE_PID" ]; then
     done
     tail -n +"$((mark + 1))" "$B/prompt-times.tsv" >"$WORK/prompts.tsv"
     connected_b=$(awk -F'\t' '$2 == "connected" { print $1; exit }' "$B/speech.log")
+    kill "$VORLIN_B" 2>/dev/null || true
+    wait "$VORLIN_B" 2>/dev/null || true
 fi
+
+# ---- phase 3: the panel that makes a CAT port (--cat-link), idle with nobody
+# on it beside the floor loop again; then CAT sessions through that port and
+# straight on a radio of their own (D's), side by side: quiet, then while
+# the panel reads out. (One panel window at a time: keys go to the one.)
+start_sim "$C"
+start_sim "$D"
+start_vorlin "$C" "${audio[@]}" -- --cat-link "$C/cat-link"
+VORLIN_C=$LAST_PID
+sleep 3
+"$FLOOR" "$F/dosdevices/com1" "$seconds" >"$WORK/floor3.txt" 2>&1 &
+FLOOR_PID=$!
+started $FLOOR_PID
+py measure "$seconds" "$VORLIN_C" >"$WORK/idle3.txt"
+wait "$FLOOR_PID" || { echo "bench: poll_floor failed: $(cat "$WORK/floor3.txt")" >&2; exit 1; }
+calls_c=$(strace_per_tick "$VORLIN_C")
+WINDOW=$(timeout 10 xdotool search --sync --pid "$VORLIN_C" --name 'Orevo' | head -n 1)
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || xdotool windowfocus "$WINDOW"
+cat_quiet=$(py sessions "$C/cat-link" "$D/dosdevices/com1" "$sessions")
+cat_speaking=$(py sessions "$C/cat-link" "$D/dosdevices/com1" "$sessions" "$C/speech.log")
 
 # ---- the table
 # Every row must carry a figure: the only check made of a run (CI runs the
@@ -313,7 +444,7 @@ else
 fi
 row "idle: rigctld -m 2045 -C cache_timeout=0" "$(printf '%.2f %%  %.1f MB' "$cpu_r" "$rss_r")"
 row "idle: its client (python, f every 50 ms)" "$(printf '%.2f %%  %.1f MB' "$cpu_c" "$rss_c")"
-row "system calls per 50 ms tick, vorlin (strace ${strace_seconds} s)" "${calls_a}${calls_b:+  (with PulseAudio: $calls_b)}"
+row "system calls per 50 ms tick, vorlin (strace ${strace_seconds} s)" "${calls_a}${calls_b:+  (with PulseAudio: $calls_b)}  (with --cat-link: $calls_c)"
 read -r k_med k_p99 kb_med kb_p99 <<<"$keys"
 row "arrow key to first CAT byte, $presses presses: median / p99" "$k_med / $k_p99 ms"
 row "  of which after the X server handed the key on" "$kb_med / $kb_p99 ms"
@@ -336,7 +467,25 @@ else
     row "gap inside a phrase, program: median / max" "n/a (no PulseAudio)"
     row "gap inside a phrase, silence played: median / max" "n/a (no PulseAudio)"
 fi
+# median through the panel, median straight, failures each way, read-outs
+cat_row() {  # LABEL FIGURES
+    local panel direct fp fd readouts
+    read -r panel direct fp fd readouts <<<"$2"
+    row "$1" "$(awk -v p="$panel" -v d="$direct" -v n="$sessions" -v fp="$fp" -v fd="$fd" -v r="$readouts" 'BEGIN {
+        printf "%.3f / %.3f s  (%.2f x; %d/%d failed", p, d, p / d, fp, fd
+        if (r > 0) printf "; %d read-outs", r
+        printf ")" }')"
+}
+read -r _ cpu_cl rss_cl < <(sed -n 1p "$WORK/idle3.txt")
+read -r floor_ticks3 floor_answered3 floor_cpu3 <"$WORK/floor3.txt"
+cpu_f3=$(awk -v c="$floor_cpu3" -v s="$seconds" 'BEGIN { printf "%.3f", 100 * c / s }')
+row "idle: vorlin with --cat-link${PULSE_PID:+ and PulseAudio}, nobody on it" "$(printf '%.2f %%  %.1f MB' "$cpu_cl" "$rss_cl")"
+row "  floor in the same seconds" "$(printf '%s %%  (%s of %s polls answered)' "$cpu_f3" "$floor_answered3" "$floor_ticks3")"
+row "  its idle cost as a multiple of the floor" "$(ratio "$cpu_cl" "$cpu_f3") x"
 row "start to \"connected\" (speech log)" "${connected_a} ms${connected_b:+  (with PulseAudio: $connected_b ms)}"
+echo "CAT session through the panel vs straight on the radio (rigctl f, median of $sessions each way):"
+cat_row "  quiet panel: through it / straight" "$cat_quiet"
+cat_row "  panel reading out${PULSE_PID:+ (recordings on PulseAudio)}" "$cat_speaking"
 if [ $missing -gt 0 ]; then
     echo "bench: $missing rows without a figure" >&2
     exit 1

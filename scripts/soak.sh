@@ -16,8 +16,9 @@
 #   - radio faults from the fault file, in spells of 2-15 s: silent, slow,
 #     split, garbage, noise, cut-off answers, alone or together; unplug and
 #     replug (SIGALRM); band changes take the radio's 500 ms;
-#   - a CAT client, hamlib's rigctl as a KX3, through the panel's --cat-link
-#     reading and setting the frequency every 1-4 s, the whole time;
+#   - a CAT client, hamlib's rigctl as a KX3 at its own waits, through the
+#     panel's --cat-link reading, setting and reading back the frequency
+#     every 1-4 s, the whole time;
 #   - the panel speaking through speech-dispatcher in every other life, and
 #     the recordings through PulseAudio in the others;
 #   - a SIGKILL at a random moment now and then, and sometimes just after Q,
@@ -31,6 +32,11 @@
 #   - the radio keyed no more carriers than the panel announced ("tx" "on",
 #     "tune" "on"; radiosim's transmit journal against the speech log), and
 #     after Q with the radio plugged in no carrier is left on;
+#   - every CAT session gets all its answers, except one that overlapped a
+#     fault spell (and 3 s after it), an unplugging (and 4 s after the radio
+#     is back) or a panel's end or start (until 1 s after "connected"); and
+#     reads back the frequency it set, unless such a time or an operator's
+#     key that may change the frequency came between;
 #   - after a kill, savmem.dat is the file as it was or a whole new one, and
 #     the restarted panel reads it;
 #   - after a warm-up, the panel's RSS, open descriptors and threads stay

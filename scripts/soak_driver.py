@@ -19,6 +19,16 @@ drawn, and glibc keeps freed memory in its arenas), and no steady climb: over
 a life of at least 10 minutes the RSS of its last quarter may not stand more
 than 1 MB above that of its second quarter (a leak of one allocation per poll
 would show as megabytes there).
+
+CAT sessions: hamlib's rigctl through the panel's --cat-link port, at
+hamlib's own waits, reading the frequency, setting it and reading it back.
+A session that does not get all its answers is a breach unless it overlapped
+a time when no answer is owed: a fault spell of the radio and CAT_FAULT_GRACE
+after it, the radio unplugged and CAT_PLUG_GRACE after it is back, or a panel
+ending (Q, kill) or starting, until it says "connected" and CAT_START_GRACE
+after. A read-back other than the frequency set is a breach unless it also
+overlapped such a time or an operator's key that may change the frequency
+(pressed within CAT_KEY_LAG before the session or during it).
 """
 import argparse
 import collections
@@ -50,6 +60,13 @@ CPU_PER_CAT = 0.060
 CPU_PER_FAULT = 0.020
 CPU_SLACK = 0.10
 IDLE_FACTOR = 3.0
+# When a CAT program is owed no answer (see the top).
+CAT_FAULT_GRACE = 3.0
+CAT_PLUG_GRACE = 4.0
+CAT_START_GRACE = 1.0
+CAT_KEY_LAG = 10.0
+# Keys that never change the frequency.
+STILL_KEYS = {"f", "o", "s", "h"}
 
 # The key table, by X key name: the operator's keys (Q is an action of its own).
 KEYS = (
@@ -184,8 +201,16 @@ class Soak:
         self.warmup = min(WARMUP_MAX, max(8.0, a.minutes * 60 / 8))
         self.mean_life = min(300.0, a.minutes * 60 / 3)
         self.lock = threading.Lock()
-        self.cat_busy = False
         self.cat_stop = False
+        self.cat_breach = None
+        self.cat_ms = []  # (milliseconds, with the radio healthy and the panel up) of each answered session
+        # Times when a CAT program is owed no answer: [start, end or None
+        # while it lasts, why]; and the last key that may tune.
+        self.excused = []
+        self.fault_excuse = None
+        self.plug_excuse = None
+        self.life_excuse = None
+        self.last_tuning_key = -1e9
         self.counts = collections.Counter()
         self.curve = []  # (life, age, rss, fds, threads) at each life's warm-up end and end
 
@@ -199,6 +224,28 @@ class Soak:
 
     def breach(self, what):
         raise Breach(what)
+
+    # ---- times when a CAT program is owed no answer
+    def excuse_begin(self, why, at=None):
+        item = [time.monotonic() if at is None else at, None, why]
+        with self.lock:
+            self.excused.append(item)
+        return item
+
+    def excuse_end(self, item, grace, at=None):
+        """Ends an excuse GRACE seconds from now (or from AT); returns None."""
+        if item is not None:
+            with self.lock:
+                item[1] = (time.monotonic() if at is None else at) + grace
+        return None
+
+    def excuse_for(self, t0, t1):
+        """Why no answer was owed at some moment of [t0, t1], or None."""
+        with self.lock:
+            for start, end, why in reversed(self.excused):
+                if start <= t1 and (end is None or end >= t0):
+                    return why
+        return None
 
     # ---- the radio's log
     def read_sim(self):
@@ -232,6 +279,7 @@ class Soak:
                 elif note.startswith("plugged in"):
                     self.unplugged = False
                     self.event(f"radio: {note}")
+                    self.plug_excuse = self.excuse_end(self.plug_excuse, CAT_PLUG_GRACE, float(stamp))
                 elif note.startswith('no ";" after') or note.startswith("fault file not understood"):
                     self.event(f"radio: {note}")
                     self.breach(f"radiosim: {note}")
@@ -295,6 +343,8 @@ class Soak:
             return ""
 
     def start_panel(self):
+        if self.life_excuse is None:
+            self.life_excuse = self.excuse_begin("panel starting")
         self.lives += 1
         mode = "speech-dispatcher" if self.lives % 2 == 0 else "recordings"
         self.counts[f"lives with {mode}"] += 1
@@ -318,6 +368,7 @@ class Soak:
             if time.monotonic() > deadline:
                 self.breach(f"life {self.lives}: no \"connected\" within 30 s of the start")
             time.sleep(0.1)
+        self.life_excuse = self.excuse_end(self.life_excuse, CAT_START_GRACE)
         self.focus()
         self.memory_at_start = self.read_memory()
 
@@ -341,6 +392,8 @@ class Soak:
 
     def end_life(self, how):
         life = self.life
+        if self.life_excuse is None:
+            self.life_excuse = self.excuse_begin("panel ending or starting")
         self.sample(final=True)
         if life.tuning and how != "kill":
             # While tuning, Q only says "ton": the operator ends the tune first.
@@ -384,6 +437,10 @@ class Soak:
     # ---- the radio's faults
     def set_faults(self, words):
         self.fault_words = words
+        if words and self.fault_excuse is None:
+            self.fault_excuse = self.excuse_begin("fault spell")
+        elif not words:
+            self.fault_excuse = self.excuse_end(self.fault_excuse, CAT_FAULT_GRACE)
         tmp = os.path.join(self.a.work, "faults.tmp")
         with open(tmp, "w") as f:
             f.write(words + "\n")
@@ -405,6 +462,8 @@ class Soak:
     def unplug(self):
         self.counts["unplugs"] += 1
         self.event("unplug the radio (3 s)")
+        if self.plug_excuse is None:
+            self.plug_excuse = self.excuse_begin("radio unplugged")
         os.kill(self.a.sim_pid, signal.SIGALRM)
         deadline = time.monotonic() + 2
         while not self.unplugged and time.monotonic() < deadline:
@@ -424,6 +483,8 @@ class Soak:
     # ---- keys and the probe
     def press(self, name):
         t = self.keys.press(name)
+        if name not in STILL_KEYS:
+            self.last_tuning_key = t
         self.event(f"key {name}")
         self.counts["keys"] += 1
         if self.life is not None:
@@ -552,30 +613,65 @@ class Soak:
             if self.cat_stop or not os.path.islink(link):
                 continue
             freq = rng.choice([14000000, 14100000, 14200000, 7100000]) + 10 * rng.randrange(0, 5000)
+            t0 = time.monotonic()
             try:
                 r = subprocess.run(
-                    # hamlib's own wait of 1 s per answer is shorter than one
-                    # spoken phrase, during which the panel serves no port:
-                    # the client waits 4 s, as for a radio busy with a band change.
-                    ["rigctl", "-m", "2045", "-r", link, "-s", "38400", "-C", "timeout=4000,retry=2"]
+                    # hamlib's own waits; no answers from its cache, so that
+                    # the read-back asks the radio.
+                    ["rigctl", "-m", "2045", "-r", link, "-s", "38400", "-C", "cache_timeout=0"]
                     + ["f", "F", str(freq), "f"],
                     capture_output=True,
                     # A garbled radio's bytes reach the CAT program as they came.
                     encoding="latin-1",
                     timeout=30,
                 )
-                ok = r.returncode == 0
-                out = r.stdout.split() + ([] if ok else r.stderr.strip().splitlines()[-1:])
+                # rigctl ends with 0 also when a command after the opening
+                # failed: the two readings are what shows it answered.
+                out = r.stdout.split()
+                ok = r.returncode == 0 and len(out) == 2 and all(v.isdigit() for v in out)
+                if not ok:
+                    out += [f"exit {r.returncode}"] + r.stderr.strip().splitlines()[-1:]
             except subprocess.TimeoutExpired:
                 ok = False
-                out = ["timeout"]
+                out = ["no end within 30 s"]
+            t1 = time.monotonic()
+            took = f"{1000 * (t1 - t0):.0f} ms"
+            if ok and out[1] != str(freq):
+                why = self.excuse_for(t0, t1) or (
+                    "a key that may tune" if self.last_tuning_key >= t0 - CAT_KEY_LAG else None
+                )
+                self.event(f"cat: f F {freq} f -> read back {out[1]} ({why or 'no excuse'}), {took}")
+                with self.lock:
+                    self.counts["CAT sessions"] += 1
+                    self.counts[f"CAT read-backs changed meanwhile: {why}" if why else "CAT read-backs wrong"] += 1
+                    if why is None and self.cat_breach is None:
+                        self.cat_breach = f"a CAT session set {freq} and read back {out[1]} with nothing to change it"
+                continue
+            why = self.excuse_for(t0, t1)
+            self.event(f"cat: f F {freq} f -> {'ok' if ok else 'failed'} {' '.join(out)[:160]}, {took}"
+                       + (f" ({why})" if why and not ok else ""))
             with self.lock:
                 self.counts["CAT sessions"] += 1
-                self.counts["CAT sessions ok" if ok else "CAT sessions failed"] += 1
-            self.event(f"cat: f F {freq} f -> {'ok' if ok else 'failed'} {' '.join(out)[:160]}")
+                if ok:
+                    self.counts["CAT sessions ok"] += 1
+                    self.cat_ms.append((1000 * (t1 - t0), why is None))
+                elif why:
+                    self.counts[f"CAT sessions failed, none owed: {why}"] += 1
+                else:
+                    self.counts["CAT sessions failed"] += 1
+                    if self.cat_breach is None:
+                        self.cat_breach = (f"a CAT session got no answer with the radio healthy and the panel up "
+                                           f"({took}): {' '.join(out)[:200]}")
+
+    def check_cat(self):
+        with self.lock:
+            what = self.cat_breach
+        if what is not None:
+            self.breach(what)
 
     # ---- the run
     def step(self):
+        self.check_cat()
         now = time.monotonic()
         r = self.rng.random()
         if self.fault_words and now > self.fault_until:
@@ -633,6 +729,7 @@ class Soak:
         self.end_life("q")
         cat.join(timeout=40)
         self.check_sim()
+        self.check_cat()
 
     def report(self):
         c = self.counts
@@ -644,6 +741,15 @@ class Soak:
         print(f"  slowest answer to F: {c['probe_ms_max']} ms; processor checks: {c['cpu_checks']}")
         if c["idle_percent_x100"]:
             print(f"  idle figure measured at the start: {c['idle_percent_x100'] / 100:.2f} % of a core")
+        for label, times in (
+            ("all", sorted(ms for ms, _ in self.cat_ms)),
+            ("with the radio healthy and the panel up", sorted(ms for ms, healthy in self.cat_ms if healthy)),
+        ):
+            if times:
+                print(
+                    f"  CAT sessions answered, {label}: {len(times)}, median {times[len(times) // 2]:.0f} ms, "
+                    f"90th percentile {times[int(0.9 * (len(times) - 1))]:.0f} ms, max {times[-1]:.0f} ms"
+                )
         print("  life  point  age(s)  RSS(kB)  descriptors  threads")
         for life, point, age, rss, fds, threads in self.curve:
             print(f"  {life:4d}  {point:5s}  {age:6.0f}  {rss:7d}  {fds:11d}  {threads:7d}")
