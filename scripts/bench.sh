@@ -189,9 +189,8 @@ def sim_lines(log, start):
         f.seek(start)
         return f.read(), f.tell()
 
-def keys(log, presses, spacing):
-    # Right and Left by XTest, each a 100 Hz step sent to the radio before
-    # anything is said; the X server has handed the key on once XSync returns.
+def xtest():
+    """libX11 and libXtst, typed for the calls made here, and the display."""
     x = ctypes.CDLL("libX11.so.6")
     xt = ctypes.CDLL("libXtst.so.6")
     x.XOpenDisplay.restype = ctypes.c_void_p
@@ -202,7 +201,12 @@ def keys(log, presses, spacing):
     x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x.XFlush.argtypes = [ctypes.c_void_p]
     xt.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-    d = x.XOpenDisplay(None)
+    return x, xt, x.XOpenDisplay(None)
+
+def keys(log, presses, spacing):
+    # Right and Left by XTest, each a 100 Hz step sent to the radio before
+    # anything is said; the X server has handed the key on once XSync returns.
+    x, xt, d = xtest()
     codes = [x.XKeysymToKeycode(d, x.XStringToKeysym(k)) for k in (b"Right", b"Left")]
     pos = os.path.getsize(log)
     total, beyond = [], []
@@ -253,16 +257,7 @@ class Talker:
         return sum(1 for n in names[self.start_lines:] if n in ("mhz", "is")), len(names)
 
     def run(self):
-        x = ctypes.CDLL("libX11.so.6")
-        xt = ctypes.CDLL("libXtst.so.6")
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XStringToKeysym.restype = ctypes.c_ulong
-        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        xt.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        d = x.XOpenDisplay(None)
+        x, xt, d = xtest()
         codes = [x.XKeysymToKeycode(d, x.XStringToKeysym(k)) for k in (b"f", b"o")]
         while not self.stop.is_set():
             code = codes[self.pressed % 2]

@@ -93,8 +93,8 @@ bool splitKey(PanelState& s) {
         // spoken with the next VFO B reply.
         sendCommand(s, "FB" + s.lastFrequencyReply.mid(3, 11));
         sendCommand(s, radio::kTransmitOnVfoB);
-        const auto info = askRadio(s, radio::kInfoQuery, 35, AnswerValue::Bytes);
-        if (!info || (*info)[30] != '1') {
+        const auto info = askRadio(s, radio::kInfoQuery, radio::kInfoLength, AnswerValue::Bytes);
+        if (!info || info->at(radio::kInfoSplitFlag) != '1') {
             // Not shown (or not known): the radio is told to leave split,
             // so that what it does matches what the operator hears.
             s.splitState = 0;

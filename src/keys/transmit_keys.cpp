@@ -49,11 +49,11 @@ Carrier readTransmitFlag(PanelState& s) {
     sendCommand(s, radio::kInfoQuery);
     pause(s);
     readReply(s);
-    const auto info = answerBytes(s.replyText, radio::kInfoQuery, 35);
+    const auto info = answerBytes(s.replyText, radio::kInfoQuery, radio::kInfoLength);
     if (!info) {
         return Carrier::Unknown;
     }
-    return (*info)[26] == '1' ? Carrier::On : Carrier::Off;
+    return info->at(radio::kInfoTransmitFlag) == '1' ? Carrier::On : Carrier::Off;
 }
 
 // Whether the radio transmits, from "TQ"; a radio that refuses it (older

@@ -14,10 +14,6 @@ namespace vorlin {
 
 namespace {
 
-bool isCommandCharacter(char c) {
-    return c >= ' ' && c <= '~';
-}
-
 // The value of a query's answer in heard, in the form the query expects.
 std::optional<std::string> valueOf(std::string_view heard, const RadioQuery& q) {
     switch (q.kind) {
@@ -42,6 +38,10 @@ std::optional<std::string> valueOf(std::string_view heard, const RadioQuery& q) 
 constexpr std::size_t kHeardKept = 512;
 
 }  // namespace
+
+bool isCommandCharacter(char c) {
+    return c >= ' ' && c <= '~';
+}
 
 bool mayChangeBand(std::string_view command) {
     if (!command.empty() && command.back() == ';') {

@@ -12,6 +12,9 @@ namespace vorlin {
 // Sends commandText with ";" appended in place (FA becomes FB while split is
 // on; the one-shot skip drops it); logs "TX=".
 void sendCommand(PanelState& s);
+// The radio's commands are printable text: any other byte is left out of
+// a command before it is sent.
+bool isCommandCharacter(char c);
 // A setting that may move the radio to another band: a frequency (FA, FB),
 // a band number (BN) or a memory recall (MC), each with its value; the
 // radio defers every command until such a band change has ended.

@@ -18,6 +18,11 @@ inline constexpr std::string_view kSwrQuery = "SW";
 inline constexpr std::string_view kDisplayQuery = "DS";  // 12th character: icon byte
 inline constexpr std::string_view kIconQuery = "IC";
 inline constexpr std::string_view kInfoQuery = "IF";  // transmit flag: character 29
+// The IF answer's value is the 35 characters after "IF"; in it, the transmit
+// flag (character 29 of the answer) and the split flag (character 33).
+inline constexpr int kInfoLength = 35;
+inline constexpr int kInfoTransmitFlag = 26;
+inline constexpr int kInfoSplitFlag = 30;
 // "TQ0;" receiving, "TQ1;" transmitting: the reference's preferred way to ask.
 inline constexpr std::string_view kTransmitQuery = "TQ";
 inline constexpr std::string_view kMenuValueQuery = "MP";

@@ -19,10 +19,6 @@ constexpr std::size_t kWaitingCommandsTop = 256;
 // Most bytes taken from a port at once (a terminal's input queue).
 constexpr int kReadMost = 4096;
 
-bool isCommandCharacter(char c) {
-    return c >= ' ' && c <= '~';
-}
-
 // A command that asks, whose answer begins with its letters: the letters
 // alone ("FA;"), the sub receiver's "$" ("BW$;"), or a version query
 // ("RVM;"). Every other command sets, and the radio answers it with nothing
@@ -104,7 +100,6 @@ void SharedLine::stopSharing() {
 }
 
 bool SharedLine::sharing() const {
-    std::lock_guard lock(mutex_);
     return sharing_;
 }
 
@@ -148,10 +143,7 @@ int SharedLine::comBytesWaiting(int port) {
     bool forOther = false;
     {
         std::lock_guard lock(mutex_);
-        const std::int64_t t = now();
-        pumpLocked(t);
-        expireLocked(t);
-        takeTurnsLocked(t);
+        catchUpLocked();
         waiting = forPanel_.size();
         forOther = !forOther_.empty();
     }
@@ -173,11 +165,8 @@ int SharedLine::comRead(int port, std::string& buffer, int maximum) {
     bool forOther = false;
     {
         std::lock_guard lock(mutex_);
-        const std::int64_t t = now();
         if (forPanel_.empty()) {
-            pumpLocked(t);
-            expireLocked(t);
-            takeTurnsLocked(t);
+            catchUpLocked();
         }
         const std::size_t n = std::min(forPanel_.size(), static_cast<std::size_t>(std::max(maximum, 0)));
         buffer = forPanel_.substr(0, n);
@@ -223,6 +212,13 @@ void SharedLine::comClose(int port) {
 }
 
 // ---- The line
+
+void SharedLine::catchUpLocked() {
+    const std::int64_t t = now();
+    pumpLocked(t);
+    expireLocked(t);
+    takeTurnsLocked(t);
+}
 
 void SharedLine::writeLocked(Side side, std::string_view bytes, std::int64_t t) {
     lastWriter_ = side;

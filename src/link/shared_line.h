@@ -21,7 +21,7 @@
 // outside printable text are left out); what the panel must follow (a mode
 // it set, a VFO A frequency it read) and the debug records are kept as
 // notes for the panel's thread, which takes them on its next tick.
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -80,8 +80,8 @@ public:
     int otherK2() const;
     int otherK3() const;
 
-    // How long an answer is waited for: the radio's worst answer time and
-    // the link's margin, and a band change that runs meanwhile.
+    // How long a query past its answer time is remembered, so that its late
+    // answer still goes to whoever asked.
     static constexpr int kLateKeptMs = 1000;
     static constexpr std::size_t kBufferTop = 4096;
     static constexpr std::size_t kNotesTop = 256;
@@ -152,10 +152,10 @@ private:
     mutable std::mutex mutex_;
     int radio_ = 0;
     int relay_ = 0;
-    bool sharing_ = false;
-    std::deque<Asked> asked_;  // written, answer awaited, in order
-    std::deque<Asked> late_;   // past their time, kept for a late answer
-    std::string partial_;      // the radio's bytes of a frame not yet ended
+    std::atomic<bool> sharing_{false};  // read without the lock on every call
+    std::deque<Asked> asked_;           // written, answer awaited, in order
+    std::deque<Asked> late_;            // past their time, kept for a late answer
+    std::string partial_;               // the radio's bytes of a frame not yet ended
     std::int64_t partialSince_ = 0;
     std::string forPanel_;                   // answers waiting for the panel to read
     std::string forOther_;                   // answers waiting to be written to the other program
@@ -186,6 +186,9 @@ private:
     void routeFrameLocked(const std::string& frame, std::int64_t t);
     void deliverLocked(Side side, const std::string& frame);
     void expireLocked(std::int64_t t);
+    // What a read of the panel's does first: the radio's new bytes routed,
+    // queries past their time given up, the line handed on.
+    void catchUpLocked();
     // Writes what waits for the line, when the turn allows.
     void takeTurnsLocked(std::int64_t t);
     void takeOtherBytesLocked(const std::string& bytes);
